@@ -1,0 +1,95 @@
+#include "settings/memory.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "settings/settings.h"
+#include "shell/alerts.h"
+
+namespace pixavue {
+
+namespace {
+std::atomic<CommittableMemoryQuery> g_memoryQuery{nullptr};
+}
+
+bool QueryCommittableMemory(uint64_t& bytes) {
+  CommittableMemoryQuery query = g_memoryQuery.load();
+  if (query) return query(bytes);
+  std::ifstream in("/proc/meminfo");
+  if (!in) return false;
+  std::string key;
+  uint64_t value = 0;
+  std::string unit;
+  uint64_t available = 0, swapFree = 0;
+  bool haveAvailable = false, haveSwap = false;
+  while (in >> key >> value) {
+    std::getline(in, unit);
+    if (key == "MemAvailable:") {
+      available = value * 1024;
+      haveAvailable = true;
+    } else if (key == "SwapFree:") {
+      swapFree = value * 1024;
+      haveSwap = true;
+    }
+  }
+  if (!haveAvailable || !haveSwap) return false;
+  bytes = available + swapFree;
+  return true;
+}
+
+void SetCommittableMemoryQueryForTesting(CommittableMemoryQuery query) { g_memoryQuery = query; }
+
+int CheckSwapperSpace(Block& out, size_t size) {
+  out.Reset();
+  if (SwapperCheckOn() && size > kSwapperCheckThreshold) {
+    uint64_t free = 0;
+    if (!QueryCommittableMemory(free)) {
+      ErrorBox("Allocation Warning",
+               "Couldn't check the swapper disk before allocating memory, check options "
+               "configuration");
+    } else if (free < size + kSwapperCheckMargin) {
+      char text[256];
+      std::snprintf(text, sizeof text,
+                    "About to allocate %ld KB while disk containing swap file shows %ld KB "
+                    "available.  Terminate Pixavue ?",
+                    static_cast<long>(size / 1000), static_cast<long>(free / 1000));
+      if (AskYesNo("Allocation Warning", text, false, MsgIcon::Warning)) {
+        CurrentPlatform().RequestClose(1);
+        std::exit(1);
+      }
+    }
+  }
+  void* p = std::calloc(size ? size : 1, 1);
+  if (!p) return 8;  // not enough memory
+  out = Block::Adopt(static_cast<uint8_t*>(p), size);
+  return 0;
+}
+
+std::string TempDirectory() {
+  for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return v;
+  }
+  return "/tmp";
+}
+
+std::string MakeTempName(const std::string& prefix) {
+  std::string dir = TempDirectory();
+  if (!dir.empty() && dir.back() == '/') dir.pop_back();
+  std::string pattern = dir + "/" + prefix + "XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  int fd = mkstemp(buffer.data());
+  if (fd < 0) return {};
+  close(fd);
+  return std::string(buffer.data());
+}
+
+}  // namespace pixavue

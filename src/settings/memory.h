@@ -1,0 +1,82 @@
+// Picture-sized memory blocks and temporary file names.
+//
+// Every large buffer (pixels, RGB work buffers, dither rows, ...) is obtained through
+// CheckSwapperSpace, which may warn the user when the system is short of memory before
+// the block is committed. Blocks are zero-filled and released automatically.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace pixavue {
+
+struct FreeDeleter {
+  void operator()(uint8_t* p) const noexcept { std::free(p); }
+};
+
+// An owned, zero-filled byte block. Empty when default-constructed or after Reset().
+class Block {
+ public:
+  Block() = default;
+  Block(Block&&) noexcept = default;
+  Block& operator=(Block&&) noexcept = default;
+
+  uint8_t* data() { return data_.get(); }
+  const uint8_t* data() const { return data_.get(); }
+  size_t size() const { return size_; }
+  bool empty() const { return data_ == nullptr; }
+  explicit operator bool() const { return data_ != nullptr; }
+  uint8_t& operator[](size_t i) { return data_[i]; }
+  const uint8_t& operator[](size_t i) const { return data_[i]; }
+
+  void Reset() {
+    data_.reset();
+    size_ = 0;
+  }
+  // Gives up ownership (the caller frees with std::free).
+  uint8_t* Release() {
+    size_ = 0;
+    return data_.release();
+  }
+  // Takes ownership of a block that was allocated with malloc/calloc.
+  static Block Adopt(uint8_t* p, size_t n) {
+    Block b;
+    b.data_.reset(p);
+    b.size_ = p ? n : 0;
+    return b;
+  }
+
+ private:
+  std::unique_ptr<uint8_t[], FreeDeleter> data_;
+  size_t size_ = 0;
+};
+
+// Requests above this size are checked against the memory the system can still commit.
+constexpr uint64_t kSwapperCheckThreshold = 1000000;
+// The user is warned when less than request + this margin is available.
+constexpr uint64_t kSwapperCheckMargin = 4000000;
+
+// The allocation routine for picture-sized buffers. When "Use Swapper Check" is on and the
+// request is larger than 1,000,000 bytes, compares it with the memory the system can still
+// commit and asks whether to end the program when it is short. Returns 0 and stores a
+// zero-filled block of exactly `size` bytes in `out`, or a non-zero error (out is then empty).
+int CheckSwapperSpace(Block& out, size_t size);
+
+// Memory the system can still commit (MemAvailable + SwapFree of /proc/meminfo), in bytes.
+// Returns false when it cannot be determined. Replaceable for tests.
+bool QueryCommittableMemory(uint64_t& bytes);
+using CommittableMemoryQuery = bool (*)(uint64_t& bytes);
+void SetCommittableMemoryQueryForTesting(CommittableMemoryQuery query);  // nullptr: the real one
+
+// Directory for temporary files: $TEMP, else $TMP, else $TMPDIR, else /tmp.
+std::string TempDirectory();
+
+// Makes a unique temporary file name in TempDirectory() that begins with `prefix`. The file is
+// created exclusively (so no two runs collide) and left empty; the caller replaces or removes it.
+// Returns an empty string on failure.
+std::string MakeTempName(const std::string& prefix);
+
+}  // namespace pixavue

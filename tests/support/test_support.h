@@ -1,0 +1,79 @@
+// Shared helpers for the tests: the reference picture folder, PPM files, picture comparison
+// and a fixture that gives each test a fresh headless platform and default settings.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "settings/memory.h"
+#include "shell/picture.h"
+
+namespace pixavue::test {
+
+// Folder of the reference pictures (../shared/testdata beside the checkout).
+std::string TestDataDir();
+// Full path of a file in that folder; empty when the folder is missing.
+std::string TestDataPath(const std::string& relative);
+// Skips the current test when the reference folder is missing.
+#define PIXAVUE_REQUIRE_TESTDATA()                                           \
+  do {                                                                       \
+    if (::pixavue::test::TestDataDir().empty())                              \
+      GTEST_SKIP() << "reference pictures (../shared/testdata) not found";   \
+  } while (0)
+
+// One row of MANIFEST.tsv.
+struct ManifestEntry {
+  std::string file, format, variant, reference, notes;
+  int width = 0, height = 0;  // 0 when the manifest gives "-"
+};
+std::vector<ManifestEntry> ReadManifest();
+std::vector<ManifestEntry> ManifestFor(const std::string& format);  // "GIF", "BMP", ...
+
+// An RGB picture, top row first (as PPM stores it).
+struct RgbImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+// Reads a binary (P6) or plain (P3) PPM with maxval 255. False on failure.
+bool ReadPpm(const std::string& path, RgbImage& out);
+bool WritePpm(const std::string& path, const RgbImage& image);
+
+// Expands an 8-bit picture (bottom row first) through its palette to RGB, top row first.
+RgbImage ExpandPicture(const uint8_t* pixels, int width, int height, const uint8_t* red,
+                       const uint8_t* green, const uint8_t* blue);
+
+// Peak signal-to-noise ratio in dB over all samples (infinity when identical).
+double Psnr(const RgbImage& a, const RgbImage& b);
+// Number of pixels that differ; the first differing pixel is described in `where`.
+int64_t CountDifferentPixels(const RgbImage& a, const RgbImage& b, std::string* where = nullptr);
+
+// Reads a whole file; empty on failure.
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A fresh scratch directory for one test, removed at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Installs a HeadlessPlatform (echo off), default settings, warnings on and a cleared cancel
+// flag for every test; restores the built-in platform afterwards.
+class PixavueTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  HeadlessPlatform platform_;
+};
+
+}  // namespace pixavue::test
