@@ -1,0 +1,21 @@
+// Utah RLE reader (Utah Raster Toolkit run-length files): one channel (grey) or three and more
+// (colour; the first three are used), 8 bits per channel, optional colour map. Colour is reduced
+// to 256 colours.
+#pragma once
+
+#include <cstdint>
+
+#include "formats/byte_source.h"
+#include "formats/reader.h"
+
+namespace pixavue {
+
+// A ReaderFn. The colour-count argument is not used (may be nullptr).
+Block LoadUtahRLE(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
+                  uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+
+// The same reader over an open byte source (memory, fuzzing); `name` fills the file name text.
+Block LoadUtahRLEFrom(ByteSource& src, const char* name, int32_t* width, int32_t* height,
+                      uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info);
+
+}  // namespace pixavue
