@@ -7,6 +7,7 @@
 
 #include "formats/sun_reader.h"
 #include "formats/utah_rle_reader.h"
+#include "color/quantize.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -142,9 +143,35 @@ void BM_UtahRleColour(benchmark::State& state) {
   static const std::vector<uint8_t> file = UtahColour();
   Decode<LoadUtahRLEFrom>(state, file);
 }
+// The reduction alone (default method) on the same picture, to tell decoding from reduction in
+// the true-colour figures above.
+void BM_ReductionAlone(benchmark::State& state) {
+  static const std::vector<uint8_t> rgb = [] {
+    std::vector<uint8_t> v;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        for (int c = 0; c < 3; ++c) v.push_back(Sample(x, y, c));
+    return v;
+  }();
+  HeadlessPlatform platform;
+  platform.SetEcho(false);
+  SetPlatform(&platform);
+  g_settings.showLoadProgress = 0;
+  for (auto _ : state) {
+    uint8_t r[256], g[256], b[256];
+    Block indices;
+    QuantizeTrueColor(rgb.data(), kWidth, kHeight, 256, r, g, b, indices, g_settings.ditherMethod);
+    benchmark::DoNotOptimize(indices.data());
+  }
+  state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6 * double(state.iterations()),
+                                              benchmark::Counter::kIsRate);
+  SetPlatform(nullptr);
+}
+
 BENCHMARK(BM_Sun8BitRle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sun24Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UtahRleColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReductionAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pixavue

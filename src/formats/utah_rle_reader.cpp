@@ -33,18 +33,38 @@ constexpr uint8_t kLongOperand = 0x40;
 
 // Where decoded samples go: rows top first (the picture is flipped at the end), `samples`
 // bytes per pixel, only channels below `samples`, only positions inside the picture.
-struct Canvas {
-  uint8_t* pixels;
-  int64_t width, height;
-  int samples;
+class Canvas {
+ public:
+  Canvas(uint8_t* pixels, int64_t width, int64_t height, int samples)
+      : pixels_(pixels), width_(width), height_(height), samples_(samples) {}
 
-  // Pointer to the first sample of the span [col, col + n) of `row` (0 = bottom) in `channel`,
-  // with the span cut to the picture; nullptr when nothing of it lies inside.
-  uint8_t* Span(int64_t row, int64_t col, uint32_t channel, int64_t& n) const {
-    if (channel >= static_cast<uint32_t>(samples) || row >= height || col >= width) return nullptr;
-    n = std::min(n, width - col);
-    return pixels + ((height - 1 - row) * width + col) * samples + channel;
+  // Moves to `row` (0 = the bottom scan line) and `channel`.
+  void Select(int64_t row, uint32_t channel) {
+    line_ = channel < static_cast<uint32_t>(samples_) && row < height_
+                ? pixels_ + (height_ - 1 - row) * width_ * samples_ + channel
+                : nullptr;
   }
+  // Stores n samples from `values` (or n copies of `value` when values is null) from column
+  // `col` on, cut to the picture.
+  void Put(int64_t col, int64_t n, const uint8_t* values, uint8_t value) const {
+    if (!line_ || col >= width_) return;
+    n = std::min(n, width_ - col);
+    uint8_t* dst = line_ + col * samples_;
+    if (samples_ == 1) {
+      if (values) std::memcpy(dst, values, static_cast<size_t>(n));
+      else std::memset(dst, value, static_cast<size_t>(n));
+    } else if (values) {
+      for (int64_t i = 0; i < n; ++i) dst[3 * i] = values[i];
+    } else {
+      for (int64_t i = 0; i < n; ++i) dst[3 * i] = value;
+    }
+  }
+
+ private:
+  uint8_t* pixels_;
+  int64_t width_, height_;
+  int samples_;
+  uint8_t* line_ = nullptr;
 };
 
 }  // namespace
@@ -138,10 +158,11 @@ Block LoadUtahRLEFrom(ByteSource& src, const char* name, int32_t* width, int32_t
   }
 
   // Scan-line operations, until the end-of-image operation, the end of the data or a cancel.
-  Canvas canvas{picture.data(), w, h, samples};
+  Canvas canvas(picture.data(), w, h, samples);
   std::vector<uint8_t> data(65536);
   int64_t row = 0, col = 0;
   uint32_t channel = 0;
+  canvas.Select(row, channel);
   bool ended = false, truncated = false, cancelled = false;
   for (uint32_t ops = 1;; ++ops) {
     uint8_t op = src.Get();
@@ -165,53 +186,45 @@ Block LoadUtahRLEFrom(ByteSource& src, const char* name, int32_t* width, int32_t
       truncated = true;
       break;
     }
-    if (opcode == kOpSkipLines) {
-      row += operand;
-      col = 0;
-      if (LoadCancelled()) {
-        cancelled = true;
+    switch (opcode) {
+      case kOpSkipLines:
+        row += operand;
+        col = 0;
+        canvas.Select(row, channel);
+        if (LoadCancelled()) cancelled = true;
+        break;
+      case kOpSetChannel:
+        channel = operand;
+        col = 0;
+        canvas.Select(row, channel);
+        break;
+      case kOpSkipPixels:
+        col += operand;
+        break;
+      case kOpByteData: {
+        // operand + 1 literal bytes, then a filler byte when that count is odd. Only the bytes
+        // the file really holds are stored.
+        size_t count = size_t{operand} + 1;
+        size_t got = src.Read(data.data(), count);
+        if (count & 1) src.Get();
+        canvas.Put(col, static_cast<int64_t>(got), data.data(), 0);
+        col += static_cast<int64_t>(count);
+        if (got < count) truncated = true;
         break;
       }
-    } else if (opcode == kOpSetChannel) {
-      channel = operand;
-      col = 0;
-    } else if (opcode == kOpSkipPixels) {
-      col += operand;
-    } else if (opcode == kOpByteData) {
-      // operand + 1 literal bytes, then a filler byte when that count is odd.
-      size_t count = size_t{operand} + 1;
-      size_t got = src.Read(data.data(), count);
-      if (count & 1) src.Get();
-      int64_t n = static_cast<int64_t>(got);
-      if (uint8_t* dst = canvas.Span(row, col, channel, n)) {
-        if (samples == 1) {
-          std::memcpy(dst, data.data(), static_cast<size_t>(n));
-        } else {
-          for (int64_t i = 0; i < n; ++i) dst[3 * i] = data[i];
+      default: {  // kOpRunData: a value byte and a filler byte; operand + 1 pixels of that value.
+        uint8_t value = src.Get();
+        src.Get();
+        if (src.Eof()) {
+          truncated = true;
+          break;
         }
-      }
-      if (got < count) {
-        truncated = true;
+        canvas.Put(col, int64_t{operand} + 1, nullptr, value);
+        col += int64_t{operand} + 1;
         break;
       }
-      col += static_cast<int64_t>(count);
-    } else {  // kOpRunData: a value byte and a filler byte; operand + 1 pixels of that value.
-      uint8_t value = src.Get();
-      src.Get();
-      if (src.Eof()) {
-        truncated = true;
-        break;
-      }
-      int64_t n = int64_t{operand} + 1;
-      if (uint8_t* dst = canvas.Span(row, col, channel, n)) {
-        if (samples == 1) {
-          std::memset(dst, value, static_cast<size_t>(n));
-        } else {
-          for (int64_t i = 0; i < n; ++i) dst[3 * i] = value;
-        }
-      }
-      col += int64_t{operand} + 1;
     }
+    if (truncated || cancelled) break;
     // Long runs of operations without a new line still look at the cancel flag now and then.
     if ((ops & 0xFFFF) == 0 && LoadCancelled()) {
       cancelled = true;

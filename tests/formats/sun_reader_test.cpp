@@ -386,6 +386,15 @@ bool IsTrueColour(const Bytes& file) {
   return depth >= 24;
 }
 
+// True colour is checked with median cut ("Best") and with the default 3-3-2 error diffusion
+// ("Quick"). Measured: Best 32.8 to 50.8 dB, Quick 20.7 to 24.3 dB; reading red and blue the
+// wrong way round gives 5 to 15 dB with either.
+struct ReductionBound {
+  int32_t method;
+  double minPsnr;
+};
+constexpr ReductionBound kReductionBounds[] = {{kDitherBest, 30.0}, {kDitherQuick, 19.0}};
+
 TEST_F(SunReaderTest, ReferencePicturesDecode) {
   PIXAVUE_REQUIRE_TESTDATA();
   int checked = 0;
@@ -395,20 +404,25 @@ TEST_F(SunReaderTest, ReferencePicturesDecode) {
     std::string path = test::TestDataPath(e.file);
     test::RgbImage ref;
     ASSERT_TRUE(test::ReadPpm(path + ".ref.ppm", ref));
-    platform_.Clear();
-    Decoded d;
-    d.pixels = LoadSunRaster(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
-    ASSERT_TRUE(d.pixels);
-    EXPECT_TRUE(platform_.Messages().empty());
-    EXPECT_STREQ(d.info.note, "");
-    test::RgbImage got = d.Rgb();
-    if (IsTrueColour(test::ReadFileBytes(path))) {
+    bool trueColour = IsTrueColour(test::ReadFileBytes(path));
+    for (const ReductionBound& bound : kReductionBounds) {
+      SCOPED_TRACE(bound.method);
+      platform_.Clear();
+      g_settings.ditherMethod = bound.method;
+      Decoded d;
+      d.pixels = LoadSunRaster(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
+      ASSERT_TRUE(d.pixels);
+      EXPECT_TRUE(platform_.Messages().empty());
+      EXPECT_STREQ(d.info.note, "");
+      test::RgbImage got = d.Rgb();
+      if (!trueColour) {
+        std::string where;
+        EXPECT_EQ(test::CountDifferentPixels(got, ref, &where), 0) << where;
+        break;  // the reduction method plays no part
+      }
       double psnr = test::Psnr(got, ref);
-      std::printf("  %-40s PSNR %.2f dB\n", e.file.c_str(), psnr);
-      EXPECT_GE(psnr, 30.0);
-    } else {
-      std::string where;
-      EXPECT_EQ(test::CountDifferentPixels(got, ref, &where), 0) << where;
+      std::printf("  %-40s method %d: PSNR %.2f dB\n", e.file.c_str(), bound.method, psnr);
+      EXPECT_GE(psnr, bound.minPsnr);
     }
     ++checked;
   }

@@ -437,6 +437,15 @@ TEST_F(UtahRleReaderTest, ReaderFnUsesTheBaseNameAndFailsQuietlyOnMissingFiles) 
 
 // ---- The reference pictures ------------------------------------------------------------------
 
+// Colour is checked with median cut ("Best") and with the default 3-3-2 error diffusion
+// ("Quick"); pictures with few colours map exactly either way. Measured on the photographs:
+// Best 35.9 to 40.8 dB, Quick 22.0 to 24.3 dB.
+struct ReductionBound {
+  int32_t method;
+  double minPsnr;
+};
+constexpr ReductionBound kReductionBounds[] = {{kDitherBest, 30.0}, {kDitherQuick, 19.0}};
+
 TEST_F(UtahRleReaderTest, ReferencePicturesDecode) {
   PIXAVUE_REQUIRE_TESTDATA();
   int checked = 0;
@@ -446,20 +455,24 @@ TEST_F(UtahRleReaderTest, ReferencePicturesDecode) {
     std::string path = test::TestDataPath(e.file);
     test::RgbImage ref;
     ASSERT_TRUE(test::ReadPpm(path + ".ref.ppm", ref));
-    platform_.Clear();
-    Decoded d;
-    d.pixels = LoadUtahRLE(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
-    ASSERT_TRUE(d.pixels) << (platform_.Messages().empty() ? "" : platform_.Messages()[0].request.text);
-    EXPECT_TRUE(platform_.Messages().empty());
-    EXPECT_STREQ(d.info.note, "");
-    test::RgbImage got = d.Rgb();
-    if (std::string(d.info.format).rfind("Color", 0) == 0) {
+    for (const ReductionBound& bound : kReductionBounds) {
+      SCOPED_TRACE(bound.method);
+      platform_.Clear();
+      g_settings.ditherMethod = bound.method;
+      Decoded d;
+      d.pixels = LoadUtahRLE(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
+      ASSERT_TRUE(d.pixels) << (platform_.Messages().empty() ? "" : platform_.Messages()[0].request.text);
+      EXPECT_TRUE(platform_.Messages().empty());
+      EXPECT_STREQ(d.info.note, "");
+      test::RgbImage got = d.Rgb();
+      if (std::string(d.info.format).rfind("Grayscale", 0) == 0) {
+        std::string where;
+        EXPECT_EQ(test::CountDifferentPixels(got, ref, &where), 0) << where;
+        break;  // no reduction
+      }
       double psnr = test::Psnr(got, ref);
-      std::printf("  %-40s PSNR %.2f dB\n", e.file.c_str(), psnr);
-      EXPECT_GE(psnr, 30.0);
-    } else {
-      std::string where;
-      EXPECT_EQ(test::CountDifferentPixels(got, ref, &where), 0) << where;
+      std::printf("  %-40s method %d: PSNR %.2f dB\n", e.file.c_str(), bound.method, psnr);
+      EXPECT_GE(psnr, bound.minPsnr);
     }
     ++checked;
   }
