@@ -3,6 +3,7 @@
 #include "formats/sun_reader.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,12 +72,16 @@ class SunRunDecoder {
   uint8_t value_ = 0;
 };
 
-// Image data length the format text reports when the header's length word is 0.
-int64_t DefaultDataLength(int32_t width, int32_t height, uint32_t depth) {
-  __int128 n = static_cast<__int128>(width) * height * depth / 8;
-  if (n > INT64_MAX) return INT64_MAX;
-  if (n < INT64_MIN) return INT64_MIN;
-  return static_cast<int64_t>(n);
+// Byte count of the format text: the header, the colour map and the image data as the header
+// gives them (a length of 0 means width x height x depth / 8). Clamped, as a damaged header can
+// give sizes that do not fit in 64 bits.
+long long FormatByteCount(uint32_t mapLength, uint32_t length, int32_t width, int32_t height,
+                          uint32_t depth) {
+  __int128 data = length != 0 ? __int128{length} : __int128{width} * height * depth / 8;
+  __int128 total = 32 + __int128{mapLength} + data;
+  if (total > LLONG_MAX) return LLONG_MAX;
+  if (total < LLONG_MIN) return LLONG_MIN;
+  return static_cast<long long>(total);
 }
 
 // Reads an RGB colour map of `length` bytes: length / 3 red values, then green, then blue. The
@@ -173,9 +178,8 @@ Block LoadSunRasterFrom(ByteSource& src, const char* name, int32_t* width, int32
   }
   if (mapType == kMapNone) mapLength = 0;
 
-  int64_t dataLength = length != 0 ? int64_t{length} : DefaultDataLength(w, h, depth);
   SetText(info->format, "Sun %s raster. (%lld bytes)", type == kTypeByteEncoded ? "rle" : " ",
-          static_cast<long long>(32 + int64_t{mapLength} + dataLength));
+          FormatByteCount(mapLength, length, w, h, depth));
   SetResolutionText(*info, w, h);
 
   // Colour map. Only depths 1 and 8 use it; true colour gets its palette from the reduction.

@@ -285,6 +285,9 @@ TEST_F(SunReaderTest, PictureSizeIsCheckedBeforeAllocating) {
       {30000, 30000, "Picture too large: 30000 x 30000"},
       {0, 5, "Invalid picture size: 0 x 5"},
       {-3, 5, "Invalid picture size: -3 x 5"},
+      // The byte count of the format text (length 0: width x height x depth / 8) overflows 64
+      // bits here.
+      {INT32_MAX, INT32_MAX, "Picture too large: 2147483647 x 2147483647"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
@@ -292,8 +295,10 @@ TEST_F(SunReaderTest, PictureSizeIsCheckedBeforeAllocating) {
     SunSpec s;
     s.width = c.width;
     s.height = c.height;
+    s.depth = 32;
     s.type = 2;  // a run-length file can claim any size in a few bytes
     s.data = {0x80, 0xFF, 0x00};
+    s.length = 0;
     Decoded d = Load(SunFile(s));
     EXPECT_FALSE(d.pixels);
     auto texts = MessageTexts("SUN Error");
