@@ -1,0 +1,454 @@
+#include "color/system_dither.h"
+
+#include <time.h>
+
+#include <chrono>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "formats/byte_source.h"
+#include "formats/writer.h"
+#include "platform/platform.h"
+#include "platform/system_palette.h"
+#include "platform/threads.h"
+#include "settings/memory.h"
+#include "settings/settings.h"
+#include "shell/alerts.h"
+#include "shell/app_paths.h"
+#include "shell/picture.h"
+
+namespace pixavue {
+
+namespace {
+
+SystemPaletteSnapshot PlatformSnapshot() {
+  SystemPaletteSnapshot s;
+  TakeSystemPaletteSnapshot(s);
+  return s;
+}
+
+// The snapshot colours as separate int planes, for searches the compiler can vectorise.
+struct SnapshotPlanes {
+  int32_t r[256], g[256], b[256];
+  explicit SnapshotPlanes(const SystemPaletteSnapshot& s) {
+    for (int i = 0; i < 256; ++i) {
+      r[i] = s.rgb[i][0];
+      g[i] = s.rgb[i][1];
+      b[i] = s.rgb[i][2];
+    }
+  }
+};
+
+// The snapshot entry nearest to (r, g, b) by squared RGB distance; the lowest index wins ties.
+inline int NearestEntry(const SnapshotPlanes& s, int r, int g, int b) {
+  int32_t best = 200000000;
+  int result = 0;
+  for (int i = 0; i < 256; ++i) {
+    int32_t dr = s.r[i] - r, dg = s.g[i] - g, db = s.b[i] - b;
+    int32_t d = dr * dr + dg * dg + db * db;
+    if (d < best) {
+      best = d;
+      result = i;
+    }
+  }
+  return result;
+}
+
+// The snapshot entries that can be nearest to some colour of a cell, ascending: every entry
+// whose distance to the cell's box is at most the smallest "farthest distance" of any entry to
+// the box. An entry left out is strictly farther than that entry from every colour of the cell,
+// so a search of this list in order finds what a full search finds (lowest index on ties).
+void CellNearCandidates(const SnapshotPlanes& s, int cell, std::vector<uint8_t>& out) {
+  const int lo[3] = {(cell >> 6) * 32, ((cell >> 3) & 7) * 32, (cell & 7) * 32};
+  const int32_t* plane[3] = {s.r, s.g, s.b};
+  int32_t nearest[256];
+  int32_t bound = INT32_MAX;
+  for (int i = 0; i < 256; ++i) {
+    int32_t dn = 0, df = 0;
+    for (int c = 0; c < 3; ++c) {
+      int v = plane[c][i], below = lo[c] - v, above = v - (lo[c] + 31);
+      int inside = below > 0 ? below : (above > 0 ? above : 0);
+      int far = v - lo[c] > (lo[c] + 31) - v ? v - lo[c] : (lo[c] + 31) - v;
+      dn += inside * inside;
+      df += far * far;
+    }
+    nearest[i] = dn;
+    if (df < bound) bound = df;
+  }
+  out.clear();
+  for (int i = 0; i < 256; ++i)
+    if (nearest[i] <= bound) out.push_back(static_cast<uint8_t>(i));
+}
+
+// The first entry of `list` nearest to (r, g, b).
+inline int NearestInList(const SnapshotPlanes& s, const std::vector<uint8_t>& list, int r, int g,
+                         int b) {
+  int32_t best = 2000000000;
+  int result = list[0];
+  for (uint8_t i : list) {
+    int32_t dr = s.r[i] - r, dg = s.g[i] - g, db = s.b[i] - b;
+    int32_t d = dr * dr + dg * dg + db * db;
+    if (d < best) {
+      best = d;
+      result = i;
+    }
+  }
+  return result;
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+SystemPaletteSnapshot g_systemPaletteSnapshot = PlatformSnapshot();
+
+void TakeSystemPaletteSnapshot(SystemPaletteSnapshot& snapshot) {
+  for (int i = 0; i < 256; ++i) {
+    uint32_t c = kSystemRealColors[i];
+    snapshot.rgb[i][0] = static_cast<uint8_t>(c >> 16);
+    snapshot.rgb[i][1] = static_cast<uint8_t>(c >> 8);
+    snapshot.rgb[i][2] = static_cast<uint8_t>(c);
+  }
+}
+
+bool LoadSystemPaletteSnapshot(const std::string& palPath) {
+  ByteSource file;
+  if (file.OpenFile(palPath.c_str(), kPaletteFileSize)) {
+    // Read() zero-fills whatever a short file lacks.
+    file.Read(&g_systemPaletteSnapshot.rgb[0][0], kPaletteFileSize);
+    return false;
+  }
+  TakeSystemPaletteSnapshot(g_systemPaletteSnapshot);
+  AtomicFile out;
+  if (out.Open(palPath)) {
+    out.Write(g_systemPaletteSnapshot.rgb, kPaletteFileSize);
+    out.Commit();  // a snapshot that cannot be kept is simply taken again next time
+  }
+  return true;
+}
+
+bool AskToBuildDitherTable() {
+  std::string why =
+      "Either Pixavue.pal has been deleted or this is the first time Pixavue has run. Pixavue "
+      "would like to create Pixavue.dth, the table it uses when dithering pictures to the system "
+      "colors. Creating it can take up to an hour, and you may put it off: deleting Pixavue.pal "
+      "brings this question back.";
+  std::string ask = " Create Pixavue.dth now?";
+  return AskYesNo("Install or Pixavue.dth message", why + ask, false);
+}
+
+bool ComputeDitherTable(const SystemPaletteSnapshot& snapshot, DitherTable& table, bool pauses,
+                        bool (*progress)(int cell, void* context), void* context) {
+  std::memset(&table, 0, sizeof table);
+  SnapshotPlanes planes(snapshot);
+
+  // Inside pass: every snapshot entry joins the list of the cell it lies in, ascending.
+  int length[kDitherCells] = {};
+  for (int i = 0; i < 256; ++i) {
+    int cell = DitherCell(snapshot.rgb[i][0], snapshot.rgb[i][1], snapshot.rgb[i][2]);
+    table.lists[cell][length[cell]++] = static_cast<uint8_t>(i);
+  }
+
+  // Surface pass: the nearest entry of every point on the cell's surface joins the list.
+  constexpr int kSamples = 6144, kBatch = 192;
+  static_assert(kSamples % kBatch == 0);
+  uint8_t samples[kSamples][3];
+  std::vector<uint8_t> near;
+  near.reserve(256);
+  for (int cell = 0; cell < kDitherCells; ++cell) {
+    if (progress && !progress(cell, context)) return false;
+    bool listed[256] = {};
+    for (int k = 0; k < length[cell]; ++k) listed[table.lists[cell][k]] = true;
+
+    int r0 = (cell >> 6) * 32, g0 = ((cell >> 3) & 7) * 32, b0 = (cell & 7) * 32;
+    int n = 0;
+    auto add = [&](int r, int g, int b) {
+      samples[n][0] = static_cast<uint8_t>(r);
+      samples[n][1] = static_cast<uint8_t>(g);
+      samples[n][2] = static_cast<uint8_t>(b);
+      ++n;
+    };
+    for (int o : {0, 31})
+      for (int b = 0; b < 32; ++b)
+        for (int g = 0; g < 32; ++g) add(r0 + o, g0 + g, b0 + b);
+    for (int o : {0, 31})
+      for (int b = 0; b < 32; ++b)
+        for (int r = 0; r < 32; ++r) add(r0 + r, g0 + o, b0 + b);
+    for (int o : {0, 31})
+      for (int r = 0; r < 32; ++r)
+        for (int g = 0; g < 32; ++g) add(r0 + r, g0 + g, b0 + o);
+
+    // Searching only the entries that can win in this cell gives the full search's answer.
+    CellNearCandidates(planes, cell, near);
+    for (int start = 0; start < kSamples; start += kBatch) {
+      if (pauses) SleepMs(1);
+      for (int s = start; s < start + kBatch; ++s) {
+        int nearest = NearestInList(planes, near, samples[s][0], samples[s][1], samples[s][2]);
+        if (!listed[nearest]) {
+          listed[nearest] = true;
+          table.lists[cell][length[cell]++] = static_cast<uint8_t>(nearest);
+        }
+      }
+    }
+  }
+
+  // A list of all 256 entries does not fit the count byte: count 0 makes the reader search the
+  // whole snapshot, which covers the same entries.
+  for (int cell = 0; cell < kDitherCells; ++cell)
+    table.counts[cell] = length[cell] >= 256 ? 0 : static_cast<uint8_t>(length[cell]);
+  return true;
+}
+
+bool WriteDitherTable(const std::string& path, const DitherTable& table) {
+  AtomicFile out;
+  if (!out.Open(path)) return false;
+  out.Write(table.counts, sizeof table.counts);
+  out.Write(table.lists, sizeof table.lists);
+  return out.Commit();
+}
+
+namespace {
+
+bool ShowBuildProgress(int cell, void*) {
+  SetStatusTitleF("Install is %d%% Done.", cell * 100 / (kDitherCells - 1));
+  return !CurrentWorkerStopRequested();
+}
+
+}  // namespace
+
+void BuildDitherTable(const std::string& ditherTablePath, const DitherTableBuildPacing& pacing) {
+  int32_t aggressive = g_settings.aggressivePalette;
+  g_settings.aggressivePalette = 0;
+  for (int waited = 0; waited < pacing.startDelayMs && !CurrentWorkerStopRequested(); waited += 50)
+    SleepMs(pacing.startDelayMs - waited < 50 ? pacing.startDelayMs - waited : 50);
+  Platform& platform = CurrentPlatform();
+  platform.SetMenuState(4);
+
+  bool built = false;
+  Block area;
+  if (!CurrentWorkerStopRequested() && CheckSwapperSpace(area, sizeof(DitherTable)) == 0) {
+    auto* table = reinterpret_cast<DitherTable*>(area.data());
+    built = ComputeDitherTable(g_systemPaletteSnapshot, *table, pacing.batchPauses,
+                               ShowBuildProgress, nullptr);
+    if (built) WriteDitherTable(ditherTablePath, *table);  // failure: the next dither says so
+  }
+  area.Reset();
+
+  g_settings.aggressivePalette = aggressive;
+  if (built) platform.SetStatusTitle("Pixavue is ready!");
+  platform.SetMenuState(5);
+}
+
+void BuildDitherTable() { BuildDitherTable(g_paths.ditherTable); }
+
+int LoadDitherTable(const std::string& path, DitherTable& table) {
+  std::memset(&table, 0, sizeof table);
+  ByteSource file;
+  if (!file.OpenFile(path.c_str(), sizeof table)) {
+    if (g_warnings)
+      ViewerAlert("Pixavue.dth file not found, delete Pixavue.pal file to create Pixavue.dth.  "
+                  "Dithering will proceed.");
+    return 1;
+  }
+  file.Read(table.counts, sizeof table.counts);
+  size_t got = file.Read(&table.lists[0][0], sizeof table.lists);
+  if (got < sizeof table.lists) {
+    std::memset(table.counts, 0, sizeof table.counts);
+    if (g_warnings)
+      ViewerAlert("Pixavue.dth file corrupt, delete Pixavue.pal file to recreate.  "
+                  "Dithering will proceed.");
+    return 2;
+  }
+  return 0;
+}
+
+uint32_t DitherSeed() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+  return static_cast<uint32_t>(ms / 10000 + 1);
+}
+
+namespace {
+
+// The candidates of every cell with their colours, so that the per-pixel search reads one
+// short contiguous run. A cell the table gives no list (count 0: no table, a short table, or a
+// list that did not fit) gets the entries that can be nearest in it, ascending; searching them
+// gives exactly the full search's answer at a fraction of its cost.
+struct Candidate {
+  uint8_t r, g, b, index;
+};
+
+struct CellCandidates {
+  uint32_t start[kDitherCells + 1] = {};
+  std::vector<Candidate> all;
+
+  void Build(const DitherTable* table, const SystemPaletteSnapshot& s, const SnapshotPlanes& planes) {
+    std::vector<uint8_t> near;
+    near.reserve(256);
+    all.reserve(16 * kDitherCells);
+    for (int c = 0; c < kDitherCells; ++c) {
+      start[c] = static_cast<uint32_t>(all.size());
+      int count = table ? table->counts[c] : 0;
+      if (count > 0) {
+        near.assign(table->lists[c], table->lists[c] + count);
+      } else {
+        CellNearCandidates(planes, c, near);
+      }
+      for (uint8_t i : near) all.push_back({s.rgb[i][0], s.rgb[i][1], s.rgb[i][2], i});
+    }
+    start[kDitherCells] = static_cast<uint32_t>(all.size());
+  }
+};
+
+inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+}  // namespace
+
+int DitherWithTable(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
+                    int32_t height, int32_t* colorCount, const DitherTable* table, uint32_t seed) {
+  if (!pixels || width <= 0 || height <= 0) return 1;
+  const SystemPaletteSnapshot& snap = g_systemPaletteSnapshot;
+  const SnapshotPlanes planes(snap);
+  CellCandidates cells;
+  cells.Build(table, snap, planes);
+
+  // Six error rows (current and next for red, green, blue) of width + 3 slots; pixel x uses
+  // slot x + 1, so the neighbours of the first and last pixel have slots of their own.
+  const size_t slots = static_cast<size_t>(width) + 3;
+  Block rows;
+  if (CheckSwapperSpace(rows, 6 * slots * sizeof(int32_t)) != 0) return 1;
+  int32_t* base = reinterpret_cast<int32_t*>(rows.data());
+  int32_t* cur[3] = {base, base + slots, base + 2 * slots};
+  int32_t* nxt[3] = {base + 3 * slots, base + 4 * slots, base + 5 * slots};
+
+  // Errors carry 10 fraction bits (1024 = one colour step); the first row starts with random
+  // errors below one step.
+  std::mt19937 random(seed);
+  for (size_t x = 0; x < static_cast<size_t>(width) + 2; ++x)
+    for (int c = 0; c < 3; ++c) cur[c][x] = static_cast<int32_t>(random() % 2048) - 1024;
+
+  const uint8_t* pal[3] = {red, green, blue};
+  int lastShown = -10;
+  for (int32_t row = 0; row < height; ++row) {
+    if (CurrentWorkerStopRequested()) return 2;
+    for (int c = 0; c < 3; ++c) std::memset(nxt[c], 0, slots * sizeof(int32_t));
+    uint8_t* line = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
+    const bool leftToRight = (row & 1) == 0;
+    const int step = leftToRight ? 1 : -1;
+    int32_t x = leftToRight ? 0 : width - 1;
+    for (int32_t left = width; left > 0; --left, x += step) {
+      const uint8_t p = line[x];
+      const ptrdiff_t here = x + 1;
+      const ptrdiff_t ahead = here + step, behind = here - step;
+      int v[3];
+      for (int c = 0; c < 3; ++c) v[c] = Clamp255(pal[c][p] + cur[c][here] / 1024);
+
+      const int cell = DitherCell(v[0], v[1], v[2]);
+      const uint32_t first = cells.start[cell], end = cells.start[cell + 1];
+      int result = cells.all[first].index;
+      if (end - first > 1) {
+        int32_t best = 2000000000;
+        for (uint32_t k = first; k < end; ++k) {
+          const Candidate& cand = cells.all[k];
+          int32_t dr = cand.r - v[0], dg = cand.g - v[1], db = cand.b - v[2];
+          int32_t d = dr * dr + dg * dg + db * db;
+          if (d < best) {
+            best = d;
+            result = cand.index;
+          }
+        }
+      }
+      line[x] = static_cast<uint8_t>(result);
+
+      for (int c = 0; c < 3; ++c) {
+        const int32_t err = (v[c] - snap.rgb[result][c]) * 1024;
+        cur[c][ahead] += err * 7 / 16;
+        nxt[c][behind] += err * 3 / 16;
+        nxt[c][here] += err * 5 / 16;
+        nxt[c][ahead] += err / 16;
+      }
+    }
+    for (int c = 0; c < 3; ++c) std::swap(cur[c], nxt[c]);
+
+    if (g_settings.showLoadProgress) {
+      int percent = static_cast<int>(static_cast<int64_t>(row) * 100 / height);
+      if (percent > lastShown + 4) {
+        SetStatusTitleF("FS Dither %d%% done.", percent);
+        lastShown = percent;
+      }
+    }
+  }
+
+  for (int i = 0; i < 256; ++i) {
+    red[i] = snap.rgb[i][0];
+    green[i] = snap.rgb[i][1];
+    blue[i] = snap.rgb[i][2];
+  }
+  *colorCount = 256;
+  return 0;
+}
+
+int DitherToSystem(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
+                   int32_t height, int32_t* colorCount, const std::string& ditherTablePath) {
+  if (!pixels || width <= 0 || height <= 0) return 1;
+  Block area;
+  if (CheckSwapperSpace(area, sizeof(DitherTable)) != 0) return 1;
+  auto* table = reinterpret_cast<DitherTable*>(area.data());
+  LoadDitherTable(ditherTablePath, *table);  // on failure all counts are 0: full search
+  return DitherWithTable(pixels, red, green, blue, width, height, colorCount, table, DitherSeed());
+}
+
+int DitherToSystem(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
+                   int32_t height, int32_t* colorCount) {
+  return DitherToSystem(pixels, red, green, blue, width, height, colorCount, g_paths.ditherTable);
+}
+
+int DitherCurrentPicture() {
+  int32_t progress = g_settings.showLoadProgress;
+  g_settings.showLoadProgress = 1;
+  int result;
+  {
+    std::lock_guard lock(PictureMutex());
+    result = DitherToSystem(g_picture.pixels.data(), g_picture.red, g_picture.green,
+                            g_picture.blue, g_picture.width, g_picture.height,
+                            &g_picture.colorCount);
+  }
+  g_settings.showLoadProgress = progress;
+  return result;
+}
+
+int MapToSystemByDistance(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue,
+                          int32_t width, int32_t height, int32_t* colorCount) {
+  if (!pixels || width <= 0 || height <= 0) return 1;
+  const SystemPaletteSnapshot& snap = g_systemPaletteSnapshot;
+  const SnapshotPlanes planes(snap);
+  // Every index gets a mapping, not only those below the colour count, so that a stray pixel
+  // index cannot keep a colour the new palette does not have.
+  uint8_t map[256];
+  for (int i = 0; i < 256; ++i)
+    map[i] = static_cast<uint8_t>(NearestEntry(planes, red[i], green[i], blue[i]));
+  size_t total = static_cast<size_t>(width) * static_cast<size_t>(height);
+  for (size_t i = 0; i < total; ++i) pixels[i] = map[pixels[i]];
+  for (int i = 0; i < 256; ++i) {
+    red[i] = snap.rgb[i][0];
+    green[i] = snap.rgb[i][1];
+    blue[i] = snap.rgb[i][2];
+  }
+  *colorCount = 256;
+  return 0;
+}
+
+int MapToSystemByDistance() {
+  std::lock_guard lock(PictureMutex());
+  return MapToSystemByDistance(g_picture.pixels.data(), g_picture.red, g_picture.green,
+                               g_picture.blue, g_picture.width, g_picture.height,
+                               &g_picture.colorCount);
+}
+
+}  // namespace pixavue
