@@ -32,14 +32,19 @@ SystemPaletteSnapshot PlatformSnapshot() {
   return s;
 }
 
-// The snapshot colours as separate int planes, for searches the compiler can vectorise.
+// The snapshot colours as separate int planes, and which entries repeat an earlier colour:
+// such an entry never wins a search (the lower index wins ties), so searches skip it.
 struct SnapshotPlanes {
   int32_t r[256], g[256], b[256];
+  bool repeat[256];
   explicit SnapshotPlanes(const SystemPaletteSnapshot& s) {
     for (int i = 0; i < 256; ++i) {
       r[i] = s.rgb[i][0];
       g[i] = s.rgb[i][1];
       b[i] = s.rgb[i][2];
+      repeat[i] = false;
+      for (int j = 0; j < i && !repeat[i]; ++j)
+        repeat[i] = r[j] == r[i] && g[j] == g[i] && b[j] == b[i];
     }
   }
 };
@@ -60,15 +65,17 @@ inline int NearestEntry(const SnapshotPlanes& s, int r, int g, int b) {
 }
 
 // The snapshot entries that can be nearest to some colour of a cell, ascending: every entry
-// whose distance to the cell's box is at most the smallest "farthest distance" of any entry to
-// the box. An entry left out is strictly farther than that entry from every colour of the cell,
-// so a search of this list in order finds what a full search finds (lowest index on ties).
+// (but repeats of an earlier colour) whose distance to the cell's box is at most the smallest
+// "farthest distance" of any entry to the box. An entry left out is strictly farther than that
+// entry from every colour of the cell, or repeats a lower entry, so a search of this list in
+// order finds what a full search finds (lowest index on ties).
 void CellNearCandidates(const SnapshotPlanes& s, int cell, std::vector<uint8_t>& out) {
   const int lo[3] = {(cell >> 6) * 32, ((cell >> 3) & 7) * 32, (cell & 7) * 32};
   const int32_t* plane[3] = {s.r, s.g, s.b};
   int32_t nearest[256];
   int32_t bound = INT32_MAX;
   for (int i = 0; i < 256; ++i) {
+    if (s.repeat[i]) continue;
     int32_t dn = 0, df = 0;
     for (int c = 0; c < 3; ++c) {
       int v = plane[c][i], below = lo[c] - v, above = v - (lo[c] + 31);
@@ -82,7 +89,7 @@ void CellNearCandidates(const SnapshotPlanes& s, int cell, std::vector<uint8_t>&
   }
   out.clear();
   for (int i = 0; i < 256; ++i)
-    if (nearest[i] <= bound) out.push_back(static_cast<uint8_t>(i));
+    if (!s.repeat[i] && nearest[i] <= bound) out.push_back(static_cast<uint8_t>(i));
 }
 
 // The first entry of `list` nearest to (r, g, b).
