@@ -64,32 +64,44 @@ inline int NearestEntry(const SnapshotPlanes& s, int r, int g, int b) {
   return result;
 }
 
-// The snapshot entries that can be nearest to some colour of a cell, ascending: every entry
-// (but repeats of an earlier colour) whose distance to the cell's box is at most the smallest
-// "farthest distance" of any entry to the box. An entry left out is strictly farther than that
-// entry from every colour of the cell, or repeats a lower entry, so a search of this list in
-// order finds what a full search finds (lowest index on ties).
-void CellNearCandidates(const SnapshotPlanes& s, int cell, std::vector<uint8_t>& out) {
-  const int lo[3] = {(cell >> 6) * 32, ((cell >> 3) & 7) * 32, (cell & 7) * 32};
+// Keeps, in their order, those of the n candidates that can be the first nearest one for some
+// colour of the box lo .. lo + size - 1 (on every axis): every candidate whose distance to the
+// box is at most the smallest "farthest distance" of any candidate to the box. A candidate left
+// out is strictly farther than that one from every colour of the box, so searching the kept
+// ones in order gives the same answer as searching all n in order.
+void PruneForBox(const SnapshotPlanes& s, const int lo[3], int size, const uint8_t* in, int n,
+                 std::vector<uint8_t>& out) {
   const int32_t* plane[3] = {s.r, s.g, s.b};
   int32_t nearest[256];
   int32_t bound = INT32_MAX;
-  for (int i = 0; i < 256; ++i) {
-    if (s.repeat[i]) continue;
+  for (int k = 0; k < n; ++k) {
+    int i = in[k];
     int32_t dn = 0, df = 0;
     for (int c = 0; c < 3; ++c) {
-      int v = plane[c][i], below = lo[c] - v, above = v - (lo[c] + 31);
-      int inside = below > 0 ? below : (above > 0 ? above : 0);
-      int far = v - lo[c] > (lo[c] + 31) - v ? v - lo[c] : (lo[c] + 31) - v;
-      dn += inside * inside;
+      int v = plane[c][i], hi = lo[c] + size - 1;
+      int outside = v < lo[c] ? lo[c] - v : (v > hi ? v - hi : 0);
+      int far = v - lo[c] > hi - v ? v - lo[c] : hi - v;
+      dn += outside * outside;
       df += far * far;
     }
-    nearest[i] = dn;
+    nearest[k] = dn;
     if (df < bound) bound = df;
   }
   out.clear();
+  for (int k = 0; k < n; ++k)
+    if (nearest[k] <= bound) out.push_back(in[k]);
+}
+
+// The snapshot entries that can be nearest to some colour of a cell, ascending, without repeats
+// of an earlier colour (which never win, the lower index winning ties): searching them in order
+// finds what a full search finds.
+void CellNearCandidates(const SnapshotPlanes& s, int cell, std::vector<uint8_t>& out) {
+  const int lo[3] = {(cell >> 6) * 32, ((cell >> 3) & 7) * 32, (cell & 7) * 32};
+  uint8_t distinct[256];
+  int n = 0;
   for (int i = 0; i < 256; ++i)
-    if (!s.repeat[i] && nearest[i] <= bound) out.push_back(static_cast<uint8_t>(i));
+    if (!s.repeat[i]) distinct[n++] = static_cast<uint8_t>(i);
+  PruneForBox(s, lo, 32, distinct, n, out);
 }
 
 // The first entry of `list` nearest to (r, g, b).
@@ -283,33 +295,45 @@ uint32_t DitherSeed() {
 
 namespace {
 
-// The candidates of every cell with their colours, so that the per-pixel search reads one
-// short contiguous run. A cell the table gives no list (count 0: no table, a short table, or a
-// list that did not fit) gets the entries that can be nearest in it, ascending; searching them
-// gives exactly the full search's answer at a fraction of its cost.
+// The search lists of the dither, per sub-cell of 8 x 8 x 8 colours (32 x 32 x 32 of them),
+// with their colours, so that the per-pixel search reads one short contiguous run, most often of
+// a single entry. Each is its cell's list pruned for the sub-cell (which keeps the answer of
+// searching the cell's list in order). A cell the table gives no list (count 0: no table, a
+// short table, or a list that did not fit) starts from the entries that can be nearest in it,
+// ascending, which gives exactly the full search's answer.
 struct Candidate {
   uint8_t r, g, b, index;
 };
 
-struct CellCandidates {
-  uint32_t start[kDitherCells + 1] = {};
+constexpr int kSubCells = 32 * 32 * 32;
+inline int SubCell(int r, int g, int b) { return (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3); }
+
+struct SearchLists {
+  std::vector<uint32_t> start;  // kSubCells + 1 offsets into `all`
   std::vector<Candidate> all;
 
   void Build(const DitherTable* table, const SystemPaletteSnapshot& s, const SnapshotPlanes& planes) {
-    std::vector<uint8_t> near;
-    near.reserve(256);
-    all.reserve(16 * kDitherCells);
+    start.assign(kSubCells + 1, 0);
+    all.reserve(2 * kSubCells);
+    std::vector<uint8_t> cellList[kDitherCells];
     for (int c = 0; c < kDitherCells; ++c) {
-      start[c] = static_cast<uint32_t>(all.size());
       int count = table ? table->counts[c] : 0;
       if (count > 0) {
-        near.assign(table->lists[c], table->lists[c] + count);
+        cellList[c].assign(table->lists[c], table->lists[c] + count);
       } else {
-        CellNearCandidates(planes, c, near);
+        CellNearCandidates(planes, c, cellList[c]);
       }
-      for (uint8_t i : near) all.push_back({s.rgb[i][0], s.rgb[i][1], s.rgb[i][2], i});
     }
-    start[kDitherCells] = static_cast<uint32_t>(all.size());
+    std::vector<uint8_t> kept;
+    kept.reserve(256);
+    for (int sub = 0; sub < kSubCells; ++sub) {
+      const int lo[3] = {(sub >> 10) * 8, ((sub >> 5) & 31) * 8, (sub & 31) * 8};
+      const std::vector<uint8_t>& list = cellList[DitherCell(lo[0], lo[1], lo[2])];
+      PruneForBox(planes, lo, 8, list.data(), static_cast<int>(list.size()), kept);
+      start[sub] = static_cast<uint32_t>(all.size());
+      for (uint8_t i : kept) all.push_back({s.rgb[i][0], s.rgb[i][1], s.rgb[i][2], i});
+    }
+    start[kSubCells] = static_cast<uint32_t>(all.size());
   }
 };
 
@@ -322,66 +346,78 @@ int DitherWithTable(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue
   if (!pixels || width <= 0 || height <= 0) return 1;
   const SystemPaletteSnapshot& snap = g_systemPaletteSnapshot;
   const SnapshotPlanes planes(snap);
-  CellCandidates cells;
-  cells.Build(table, snap, planes);
+  SearchLists lists;
+  lists.Build(table, snap, planes);
+  const uint32_t* listStart = lists.start.data();
+  const Candidate* candidates = lists.all.data();
 
-  // Six error rows (current and next for red, green, blue) of width + 3 slots; pixel x uses
-  // slot x + 1, so the neighbours of the first and last pixel have slots of their own.
+  // Two error rows (current and next) of width + 3 slots with red, green and blue side by side
+  // (six rows' worth); pixel x uses slot x + 1, so the neighbours of the first and last pixel
+  // have slots of their own.
   const size_t slots = static_cast<size_t>(width) + 3;
   Block rows;
   if (CheckSwapperSpace(rows, 6 * slots * sizeof(int32_t)) != 0) return 1;
-  int32_t* base = reinterpret_cast<int32_t*>(rows.data());
-  int32_t* cur[3] = {base, base + slots, base + 2 * slots};
-  int32_t* nxt[3] = {base + 3 * slots, base + 4 * slots, base + 5 * slots};
+  int32_t* cur = reinterpret_cast<int32_t*>(rows.data());
+  int32_t* nxt = cur + 3 * slots;
 
   // Errors carry 10 fraction bits (1024 = one colour step); the first row starts with random
   // errors below one step.
   std::mt19937 random(seed);
   for (size_t x = 0; x < static_cast<size_t>(width) + 2; ++x)
-    for (int c = 0; c < 3; ++c) cur[c][x] = static_cast<int32_t>(random() % 2048) - 1024;
+    for (int c = 0; c < 3; ++c) cur[3 * x + c] = static_cast<int32_t>(random() % 2048) - 1024;
 
   const uint8_t* pal[3] = {red, green, blue};
   int lastShown = -10;
   for (int32_t row = 0; row < height; ++row) {
     if (CurrentWorkerStopRequested()) return 2;
-    for (int c = 0; c < 3; ++c) std::memset(nxt[c], 0, slots * sizeof(int32_t));
     uint8_t* line = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
     const bool leftToRight = (row & 1) == 0;
-    const int step = leftToRight ? 1 : -1;
-    int32_t x = leftToRight ? 0 : width - 1;
+    const ptrdiff_t step = leftToRight ? 1 : -1;
+    ptrdiff_t x = leftToRight ? 0 : width - 1;
+    // The 7/16 share for the pixel ahead travels in `carry` rather than through the current
+    // row; the shares for the next row gather in `below` (the slot below this pixel) and
+    // `behindBelow` (the slot before it) and are stored once complete. The arithmetic is the
+    // same as adding every share into the rows.
+    int32_t carry[3] = {0, 0, 0}, below[3] = {0, 0, 0}, behindBelow[3] = {0, 0, 0};
     for (int32_t left = width; left > 0; --left, x += step) {
       const uint8_t p = line[x];
       const ptrdiff_t here = x + 1;
-      const ptrdiff_t ahead = here + step, behind = here - step;
       int v[3];
-      for (int c = 0; c < 3; ++c) v[c] = Clamp255(pal[c][p] + cur[c][here] / 1024);
+      for (int c = 0; c < 3; ++c) v[c] = Clamp255(pal[c][p] + (cur[3 * here + c] + carry[c]) / 1024);
 
-      const int cell = DitherCell(v[0], v[1], v[2]);
-      const uint32_t first = cells.start[cell], end = cells.start[cell + 1];
-      int result = cells.all[first].index;
+      const int sub = SubCell(v[0], v[1], v[2]);
+      const uint32_t first = listStart[sub], end = listStart[sub + 1];
+      const Candidate* pick = &candidates[first];
       if (end - first > 1) {
         int32_t best = 2000000000;
         for (uint32_t k = first; k < end; ++k) {
-          const Candidate& cand = cells.all[k];
+          const Candidate& cand = candidates[k];
           int32_t dr = cand.r - v[0], dg = cand.g - v[1], db = cand.b - v[2];
           int32_t d = dr * dr + dg * dg + db * db;
           if (d < best) {
             best = d;
-            result = cand.index;
+            pick = &cand;
           }
         }
       }
-      line[x] = static_cast<uint8_t>(result);
+      line[x] = pick->index;
 
+      const int chosen[3] = {pick->r, pick->g, pick->b};
       for (int c = 0; c < 3; ++c) {
-        const int32_t err = (v[c] - snap.rgb[result][c]) * 1024;
-        cur[c][ahead] += err * 7 / 16;
-        nxt[c][behind] += err * 3 / 16;
-        nxt[c][here] += err * 5 / 16;
-        nxt[c][ahead] += err / 16;
+        const int32_t err = (v[c] - chosen[c]) * 1024;
+        carry[c] = err * 7 / 16;
+        nxt[3 * (here - step) + c] = behindBelow[c] + err * 3 / 16;  // now complete
+        behindBelow[c] = below[c] + err * 5 / 16;
+        below[c] = err / 16;
       }
     }
-    for (int c = 0; c < 3; ++c) std::swap(cur[c], nxt[c]);
+    // The last two slots of the next row: below the last pixel and beyond it (x has moved one
+    // past the last pixel). Every slot the next row reads has now been stored.
+    for (int c = 0; c < 3; ++c) {
+      nxt[3 * (x + 1 - step) + c] = behindBelow[c];
+      nxt[3 * (x + 1) + c] = below[c];
+    }
+    std::swap(cur, nxt);
 
     if (g_settings.showLoadProgress) {
       int percent = static_cast<int>(static_cast<int64_t>(row) * 100 / height);
