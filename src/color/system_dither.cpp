@@ -26,9 +26,14 @@ namespace pixavue {
 
 namespace {
 
-SystemPaletteSnapshot PlatformSnapshot() {
+constexpr SystemPaletteSnapshot PlatformSnapshot() {
   SystemPaletteSnapshot s;
-  TakeSystemPaletteSnapshot(s);
+  for (int i = 0; i < 256; ++i) {
+    uint32_t c = kSystemRealColors[i];
+    s.rgb[i][0] = static_cast<uint8_t>(c >> 16);
+    s.rgb[i][1] = static_cast<uint8_t>(c >> 8);
+    s.rgb[i][2] = static_cast<uint8_t>(c);
+  }
   return s;
 }
 
@@ -124,16 +129,10 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 }  // namespace
 
-SystemPaletteSnapshot g_systemPaletteSnapshot = PlatformSnapshot();
+// Constant-initialised, so it is valid before any other static initialiser runs.
+constinit SystemPaletteSnapshot g_systemPaletteSnapshot = PlatformSnapshot();
 
-void TakeSystemPaletteSnapshot(SystemPaletteSnapshot& snapshot) {
-  for (int i = 0; i < 256; ++i) {
-    uint32_t c = kSystemRealColors[i];
-    snapshot.rgb[i][0] = static_cast<uint8_t>(c >> 16);
-    snapshot.rgb[i][1] = static_cast<uint8_t>(c >> 8);
-    snapshot.rgb[i][2] = static_cast<uint8_t>(c);
-  }
-}
+void TakeSystemPaletteSnapshot(SystemPaletteSnapshot& snapshot) { snapshot = PlatformSnapshot(); }
 
 bool LoadSystemPaletteSnapshot(const std::string& palPath) {
   ByteSource file;
