@@ -308,6 +308,29 @@ TEST_F(BmpReaderTest, RunLengthCodesDecode) {
   }
 }
 
+TEST_F(BmpReaderTest, DecoderReadsBitsHeldInMemory) {
+  // Bits without any header, as the clipboard and metafiles hold them; the palette arrays
+  // are left alone for indexed pixels.
+  const Bytes bits = {4, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1};
+  ByteSource src;
+  src.OpenMemory(bits.data(), bits.size());
+  BmpBitsFormat f;
+  f.compression = kBmpRle4;
+  f.depth = 4;
+  f.width = 4;
+  f.height = 2;
+  uint8_t r[256], g[256], b[256];
+  std::fill(std::begin(r), std::end(r), 0xEE);
+  bool truncated = true;
+  Block px = DecodeBmpBits(src, f, r, g, b, &truncated);
+  ASSERT_FALSE(px.empty());
+  EXPECT_EQ(Bytes(px.data(), px.data() + 8), (Bytes{1, 2, 1, 2, 3, 4, 5, 0}));
+  EXPECT_FALSE(truncated);
+  EXPECT_EQ(r[0], 0xEE);
+  EXPECT_EQ(BmpPaletteSize(4), 16);
+  EXPECT_EQ(BmpPaletteSize(24), 0);
+}
+
 TEST_F(BmpReaderTest, RunLengthFaultsStaySafe) {
   // A delta out of the picture: "Invalid Bitmap Data", and the picture decoded so far.
   Loaded p = LoadRle(8, 4, 2, {2, 3, 0, 2, 5, 0, 2, 9, 0, 1});
