@@ -587,16 +587,30 @@ TEST_F(TargaReaderTest, ReferencePicturesDecode) {
     }
 
     const int colors = CountColors(decoded);
-    const int64_t differ = test::CountDifferentPixels(p.image, ref, &where);
-    const double psnr = test::Psnr(p.image, ref);
-    std::printf("  %-36s %5d colours  %6lld px differ after reduction  PSNR %.2f dB\n",
-                entry.file.c_str(), colors, static_cast<long long>(differ), psnr);
     if (entry.file == "tga/irs_b5-attrib.tga") {
-      EXPECT_GE(psnr, 45.0);
+      EXPECT_GE(test::Psnr(p.image, ref), 45.0);
     } else if (colors <= 256) {
-      EXPECT_EQ(differ, 0) << where;
+      EXPECT_EQ(test::CountDifferentPixels(p.image, ref, &where), 0) << where;
     } else {
-      EXPECT_GE(psnr, 30.0) << "colours " << colors;
+      // Floors a little under what each reduction method reaches on these photographs (Quick
+      // dithers to a fixed palette, so its per-pixel PSNR is lowest).
+      struct Method {
+        int32_t id;
+        const char* name;
+        double floor;
+      } methods[] = {{kDitherQuick, "Quick", 20.0}, {kDitherBest, "Best", 31.0},
+                     {kDitherSlow, "Slow", 29.0}};
+      std::printf("  %-36s %5d colours, PSNR after reduction:", entry.file.c_str(), colors);
+      for (const Method& m : methods) {
+        g_settings.ditherMethod = m.id;
+        Loaded q = LoadPath(path);
+        ASSERT_TRUE(q.pixels);
+        const double psnr = test::Psnr(q.image, ref);
+        std::printf(" %s %.2f dB", m.name, psnr);
+        EXPECT_GE(psnr, m.floor) << m.name;
+      }
+      std::printf("\n");
+      g_settings.ditherMethod = kDitherQuick;
     }
   }
   EXPECT_GE(checked, 30);
