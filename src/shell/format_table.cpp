@@ -2,6 +2,7 @@
 #include "shell/loader.h"
 
 #include "formats/bmp_reader.h"
+#include "formats/targa_reader.h"
 
 namespace pixavue {
 
@@ -17,8 +18,8 @@ const FormatEntry& FormatFor(int state) {
       /* 6 JPEG */ {"Loading a JPEG", nullptr, false},
       /* 7 TIFF */ {"Loading a TIFF file", nullptr, true},
       /* 8 BMP */ {"Loading a BMP file", LoadBMP, true},
-      /* 9 unknown */ {"", nullptr, true},
-      /* 10 Targa */ {"Loading a Targa file", nullptr, true},
+      /* 9 unknown */ {"", LoadTarga, true},
+      /* 10 Targa */ {"Loading a Targa file", LoadTarga, true},
       /* 11 PCX */ {"Loading a PCX file", nullptr, true},
       /* 12 */ {"", nullptr, false},
       /* 13 metafile */ {"Loading a Meta file", nullptr, false},
