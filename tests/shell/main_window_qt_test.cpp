@@ -21,6 +21,7 @@ class MainWindowTest : public ::testing::Test {
     static int argc = 1;
     static char name[] = "main_window_qt_test";
     static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!QApplication::instance()) new QApplication(argc, argv);
   }
   void SetUp() override {
