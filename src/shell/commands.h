@@ -8,6 +8,7 @@ enum CommandId : int {
   kCmdLoad = 20,
   kCmdQuit = 109,
   kCmdBatchConvert = 990,
+  kCmdSaveWindowPositions = 1002,
   kCmdPlaySlideShowFile = 1003,
 };
 

@@ -6,6 +6,8 @@
 #include <QScreen>
 
 #include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "shell/app_paths.h"
 #include "shell/alerts.h"
 #include "shell/batch.h"
 #include "shell/commands.h"
@@ -142,7 +144,50 @@ void MainWindow::RebuildDisplay() {
   g_redrawBusy = false;
 }
 
-void MainWindow::Dispatch(int commandId) { DispatchCommand(commandId); }
+void MainWindow::RestoreWindowPositions() {
+  WindowPositions pos;
+  if (!pixavue::ReadWindowPositions(g_paths.settings, pos)) return;
+  openX_ = pos.openX;
+  openY_ = pos.openY;
+  infoX_ = pos.infoX;
+  infoY_ = pos.infoY;
+  MeasureFrame();
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  QRect s = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+  const int frameW = 320 + 2 * borderX_;
+  const int frameH = 200 + 2 * borderY_ + titleBarHeight_;
+  resize(320, 200);
+  if (pos.neverSaved()) {
+    move(s.x() + (s.width() - frameW) / 2, s.y() + (s.height() - frameH) / 2);
+  } else {
+    // Stored positions have their origin at the lower left of the screen.
+    move(s.x() + pos.mainX, s.y() + s.height() - pos.mainY - frameH);
+  }
+}
+
+void MainWindow::SaveWindowPositions() {
+  MeasureFrame();
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  QRect s = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+  QRect frame = frameGeometry();
+  const int32_t frameY = s.height() - (frame.y() - s.y() + frame.height());
+  WindowPositions pos;
+  pos.mainX = frame.x() - s.x();
+  pos.mainY = StoredMainWindowY(frameY, frame.height(), borderY_, titleBarHeight_);
+  pos.openX = openX_;
+  pos.openY = openY_;
+  pos.infoX = infoX_;
+  pos.infoY = infoY_;
+  pixavue::SaveWindowPositions(g_paths.settings, pos);
+}
+
+void MainWindow::Dispatch(int commandId) {
+  if (commandId == kCmdSaveWindowPositions) {
+    SaveWindowPositions();
+    return;
+  }
+  DispatchCommand(commandId);
+}
 
 void MainWindow::SetMenuState(int) {}
 

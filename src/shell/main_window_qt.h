@@ -34,6 +34,11 @@ class MainWindow : public QWidget, public MainWindowHooks {
   void setSizingMode(int32_t mode) { sizingMode_ = mode; }
   void setFixedWindow(bool fixed) { fixedWindow_ = fixed; }
 
+  // Places the window from the settings file (centred on the screen when never saved).
+  void RestoreWindowPositions();
+  // Command 1002: stores the window positions in the settings file.
+  void SaveWindowPositions();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -51,6 +56,7 @@ class MainWindow : public QWidget, public MainWindowHooks {
   int32_t borderX_ = 0;
   int32_t borderY_ = 0;
   bool closing_ = false;
+  int32_t openX_ = 0, openY_ = 0, infoX_ = 0, infoY_ = 0;  // positions of the other windows
 };
 
 // The client window: draws the prepared bitmap, never the picture's pixels.

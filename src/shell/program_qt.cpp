@@ -52,7 +52,9 @@ int RunProgram(int argc, char** argv) {
     // Batch mode never shows a window.
     platform.PostCommand(kCmdBatchConvert);
   } else {
+    // Placed once shown: only then does the window system tell the frame's decoration sizes.
     window.show();
+    window.RestoreWindowPositions();
     if (cl.mode == CommandLine::Mode::OpenFile) {
       SetCurrentFileText(cl.file);
       platform.PostCommand(kCmdLoad);

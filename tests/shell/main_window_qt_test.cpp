@@ -7,6 +7,8 @@
 #include "color/display_palette.h"
 #include "platform/platform_qt.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "shell/app_paths.h"
 #include "shell/loader.h"
 #include "shell/main_window_qt.h"
 #include "shell/picture.h"
@@ -67,6 +69,27 @@ TEST_F(MainWindowTest, LayoutAndShowFitsTheWindowToThePicture) {
   EXPECT_EQ(window.client()->size(), QSize(320, 200));
   EXPECT_EQ(window.displaySize(), QSize(320, 200));
   EXPECT_FALSE(g_loading);
+}
+
+TEST_F(MainWindowTest, SavedPositionBringsTheWindowBackToTheSameTopEdge) {
+  test::ScratchDir dir;
+  g_paths.settings = dir.File("Pixavue.ini");
+  ASSERT_EQ(LoadSettings(g_paths.settings, 1), 0);
+  {
+    MainWindow window(&platform_);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.RestoreWindowPositions();  // never saved: centred
+    QRect screen = window.screen()->geometry();
+    EXPECT_EQ(window.frameGeometry().center().x(), screen.center().x());
+    window.move(50, 60);
+    window.Dispatch(1002);
+  }
+  MainWindow again(&platform_);
+  again.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  again.RestoreWindowPositions();
+  EXPECT_EQ(again.frameGeometry().topLeft(), QPoint(50, 60));
 }
 
 }  // namespace
