@@ -14,6 +14,7 @@
 #include "shell/internal_image.h"
 #include "shell/loader.h"
 #include "shell/picture.h"
+#include "shell/program.h"
 #include "shell/startup.h"
 #include "shell/thread_slots.h"
 
@@ -194,6 +195,21 @@ void MainWindow::SetMenuState(int) {}
 void MainWindow::CloseRequested() { close(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (g_saveSlot.Busy() && !closing_) {
+    // A save still runs: pause it and let the exit-confirmation thread decide; it closes the
+    // window again when the save has ended.
+    g_saveSlot.Pause();
+    hide();
+    closing_ = true;
+    event->ignore();
+    static WorkerThread confirmation;
+    QtPlatform* platform = platform_;
+    confirmation.Start([platform](WorkerControl&) {
+      ConfirmExitWhileSaving();
+      platform->RequestClose(0);
+    });
+    return;
+  }
   event->accept();
   QCoreApplication::exit(platform_->ExitCode());
 }
