@@ -35,10 +35,12 @@ constexpr uint8_t kEgaColors[16][3] = {
 };
 
 // LZW string table and output stack. The stack is filled from the top down, so a string lies
-// in stack[sp .. kStackSize) in output order.
+// in stack[sp .. kStackSize) in output order. `length` holds each string's length as it was
+// when the entry was made, so that most strings can be written straight into the picture.
 struct LzwTables {
   uint16_t prefix[kMaxCodes];
   uint8_t suffix[kMaxCodes];
+  uint16_t length[kMaxCodes];
   uint8_t stack[kStackSize];
 };
 
@@ -56,6 +58,34 @@ class PixelSink {
   uint64_t produced() const { return produced_; }
   uint64_t total() const { return total_; }
   bool Full() const { return produced_ >= total_; }
+
+  // Where the next `length` pixels go when they lie side by side in the picture (the rest of
+  // the picture, or of the current interlaced row); nullptr otherwise.
+  uint8_t* Reserve(size_t length) {
+    if (!interlaced_) return length <= total_ - produced_ ? pixels_ + produced_ : nullptr;
+    if (row_ < height_ && length <= width_ - x_)
+      return pixels_ + static_cast<size_t>(row_) * width_ + x_;
+    return nullptr;
+  }
+  // Counts `length` pixels written at the place Reserve gave.
+  void Commit(size_t length) {
+    produced_ += length;
+    if (interlaced_) {
+      x_ += length;
+      if (x_ == width_) {
+        x_ = 0;
+        NextInterlacedRow();
+      }
+    }
+  }
+
+  void PutOne(uint8_t pixel) {
+    if (!interlaced_) {
+      pixels_[produced_++] = pixel;
+      return;
+    }
+    Put(&pixel, 1);
+  }
 
   void Put(const uint8_t* run, size_t length) {
     if (!interlaced_) {
@@ -108,17 +138,20 @@ class PixelSink {
 // the load is cancelled, or the data makes no sense (output stack full).
 void DecodeLzw(LzwTables& t, const uint8_t* data, size_t dataBytes, int minCodeSize,
                uint8_t colorMask, PixelSink& sink) {
+  const int clearCode = 1 << minCodeSize;
   std::memset(t.prefix, 0, sizeof t.prefix);
   std::memset(t.suffix, 0, sizeof t.suffix);
+  // Roots are one pixel; the clear and end codes and entries not yet made read as prefix 0
+  // plus suffix 0: two pixels.
+  for (int c = 0; c < kMaxCodes; ++c) t.length[c] = c < clearCode ? 1 : 2;
 
-  const int clearCode = 1 << minCodeSize;
   const int endCode = clearCode + 1;
   const uint64_t endBits = static_cast<uint64_t>(dataBytes) * 8;
   int codeWidth = minCodeSize + 1;
   int widthLimit = 1 << codeWidth;
   uint32_t codeMask = static_cast<uint32_t>(widthLimit - 1);
   int nextFree = clearCode + 2;
-  int previous = -1;  // none: the next code starts a new string table
+  int previous = -1;  // none: the next code is a single pixel and makes no table entry
   uint8_t firstChar = 0;
   uint64_t bitPos = 0;
 
@@ -128,7 +161,7 @@ void DecodeLzw(LzwTables& t, const uint8_t* data, size_t dataBytes, int minCodeS
   int tenth = 0;
   uint64_t nextProgress = progress ? 0 : UINT64_MAX;
 
-  // bitPos never passes endBits + 12 before a fetch, and the data has kCodePadding zero bytes
+  // A code is fetched only while bitPos <= endBits, and the data has kCodePadding zero bytes
   // after its end, so the four bytes read are always inside the buffer.
   auto fetch = [&]() -> uint32_t {
     uint32_t v = LE32(data + (bitPos >> 3)) >> (bitPos & 7);
@@ -148,30 +181,58 @@ void DecodeLzw(LzwTables& t, const uint8_t* data, size_t dataBytes, int minCodeS
     } else if (previous < 0) {
       // First code of the image or after a clear: a single pixel, no table entry.
       firstChar = static_cast<uint8_t>(code & colorMask);
-      sink.Put(&firstChar, 1);
+      sink.PutOne(firstChar);
       previous = static_cast<int>(code);
     } else {
       const int incoming = static_cast<int>(code);
-      int sp = kStackSize;
-      int c = incoming;
-      if (c >= nextFree) {
-        // Not yet in the table: the previous string plus its own first character.
+      // Not yet in the table: the previous string plus its own first character.
+      const bool notYet = incoming >= nextFree;
+      int c = notYet ? previous : incoming;
+      bool written = false;
+
+      // Fast way: the string goes straight into the picture, last pixel first. It is taken only
+      // when the walk down the table ends at a root after exactly the recorded length; a table
+      // spoilt by corrupt data falls through to the stack below, which gives the same pixels.
+      const size_t length = static_cast<size_t>(t.length[c]) + (notYet ? 1 : 0);
+      uint8_t* out = length <= static_cast<size_t>(kStackSize) ? sink.Reserve(length) : nullptr;
+      if (out) {
+        uint8_t* p = out + length;
+        if (notYet) *--p = firstChar;
+        while (c >= clearCode && p > out + 1) {
+          *--p = t.suffix[c];
+          c = t.prefix[c];
+        }
+        if (c < clearCode && p == out + 1) {
+          firstChar = static_cast<uint8_t>(c & colorMask);
+          *out = firstChar;
+          sink.Commit(length);
+          written = true;
+        } else {
+          std::memset(out, 0, length);  // pixels not decoded stay 0
+          c = notYet ? previous : incoming;
+        }
+      }
+
+      if (!written) {
+        int sp = kStackSize;
+        if (notYet) t.stack[--sp] = firstChar;
+        while (c >= clearCode) {
+          if (sp == 0) return;  // a string longer than any table can build: corrupt data
+          t.stack[--sp] = t.suffix[c];
+          c = t.prefix[c];
+        }
+        if (sp == 0) return;
+        firstChar = static_cast<uint8_t>(c & colorMask);
         t.stack[--sp] = firstChar;
-        c = previous;
+        sink.Put(t.stack + sp, static_cast<size_t>(kStackSize - sp));
       }
-      while (c >= clearCode) {
-        if (sp == 0) return;  // a string longer than any table can build: corrupt data
-        t.stack[--sp] = t.suffix[c];
-        c = t.prefix[c];
-      }
-      if (sp == 0) return;
-      firstChar = static_cast<uint8_t>(c & colorMask);
-      t.stack[--sp] = firstChar;
-      sink.Put(t.stack + sp, static_cast<size_t>(kStackSize - sp));
+
       // A full table stays as it is until the next clear code (GIF89a "deferred clear").
       if (nextFree < kMaxCodes) {
         t.prefix[nextFree] = static_cast<uint16_t>(previous);
         t.suffix[nextFree] = firstChar;
+        t.length[nextFree] =
+            static_cast<uint16_t>(std::min<int>(t.length[previous] + 1, kStackSize + 1));
         ++nextFree;
         if (nextFree >= widthLimit && codeWidth < kMaxCodeWidth) {
           ++codeWidth;

@@ -18,6 +18,11 @@
 #include "support/test_support.h"
 
 namespace pixavue {
+namespace test {
+// Test parameters print as their file name.
+void PrintTo(const ManifestEntry& e, std::ostream* os) { *os << e.file; }
+}  // namespace test
+
 namespace {
 
 using test::GifBuilder;
@@ -100,6 +105,8 @@ struct RoundTripCase {
   bool deferredClear;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
 class GifRoundTripTest : public GifReaderTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(GifRoundTripTest, DecodesExactly) {
@@ -165,6 +172,8 @@ struct MapCase {
   int values;        // pixel values written: 0 .. values-1
   int expectColors;  // colour count reported, and the mask (count - 1) applied to pixels
 };
+
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
 
 class GifMapTest : public GifReaderTest, public ::testing::WithParamInterface<MapCase> {};
 
@@ -506,8 +515,9 @@ TEST_F(GifReaderTest, SelfReferringStringsStopDecoding) {
                        .bytes);
   ASSERT_TRUE(d.ok());
   EXPECT_STREQ(d.info.note, kWentForIt);
-  auto got = d.TopDown();
-  EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 5), (std::vector<uint8_t>{1, 1, 1, 1, 1}));
+  std::vector<uint8_t> expected(100 * 100, 0);
+  std::fill(expected.begin(), expected.begin() + 5, 1);
+  EXPECT_EQ(d.TopDown(), expected);
 }
 
 // ---- Progress and cancel ------------------------------------------------------------------
