@@ -80,7 +80,9 @@ TEST_F(BmpWriterTest, HeaderFormsFollowTheSaveFormat) {
     EXPECT_EQ(LE32(&f[30]), c.compression);
     EXPECT_EQ(LE32(&f[46]), c.colorsUsed);
     for (size_t i = 34; i < header; ++i) {
-      if (i < 46 || i >= 50) EXPECT_EQ(f[i], 0) << "header byte " << i;
+      if (i < 46 || i >= 50) {
+        EXPECT_EQ(f[i], 0) << "header byte " << i;
+      }
     }
     // Palette: blue, green, red, 0 for the colours in use, zero entries after them.
     const uint32_t used = static_cast<uint32_t>(c.colors);
