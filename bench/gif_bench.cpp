@@ -1,6 +1,7 @@
 // GIF decoding throughput in megapixels per second on large pictures built in memory: a
 // synthetic photo-like 256-colour picture (plain and interlaced) and a real photograph from the
-// test pictures tiled to the same size.
+// test pictures tiled to the same size. Rates are per processor second (the decoder is single-
+// threaded), so that they hold on a busy machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -87,14 +88,14 @@ void BM_GifPhotoLike(benchmark::State& state) {
       Encode(PhotoLike(kWidth, kHeight), kWidth, kHeight, test::TestColorMap(256), false);
   Decode(state, file);
 }
-BENCHMARK(BM_GifPhotoLike)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GifPhotoLike)->Unit(benchmark::kMillisecond);
 
 void BM_GifPhotoLikeInterlaced(benchmark::State& state) {
   static const std::vector<uint8_t> file =
       Encode(PhotoLike(kWidth, kHeight), kWidth, kHeight, test::TestColorMap(256), true);
   Decode(state, file);
 }
-BENCHMARK(BM_GifPhotoLikeInterlaced)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GifPhotoLikeInterlaced)->Unit(benchmark::kMillisecond);
 
 void BM_GifTiledPhotograph(benchmark::State& state) {
   static std::vector<uint8_t> map;
@@ -106,6 +107,6 @@ void BM_GifTiledPhotograph(benchmark::State& state) {
   static const std::vector<uint8_t> file = Encode(pixels, kWidth, kHeight, map, false);
   Decode(state, file);
 }
-BENCHMARK(BM_GifTiledPhotograph)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GifTiledPhotograph)->Unit(benchmark::kMillisecond);
 
 }  // namespace
