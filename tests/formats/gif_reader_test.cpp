@@ -759,7 +759,7 @@ INSTANTIATE_TEST_SUITE_P(TestData, GifReferenceTest, ::testing::ValuesIn(Readabl
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GifReferenceTest);
 
 // Multi-image files show their first image at its own size (not placed on the logical
-// logical screen), and asks before breaking them apart.
+// screen), and the reader asks before breaking them apart.
 TEST_F(GifReaderTest, MultiImageTestFilesShowTheirFirstImage) {
   PIXAVUE_REQUIRE_TESTDATA();
   struct Case {
