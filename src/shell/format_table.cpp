@@ -2,6 +2,7 @@
 #include "shell/loader.h"
 
 #include "formats/bmp_reader.h"
+#include "formats/gif_reader.h"
 #include "formats/targa_reader.h"
 
 namespace pixavue {
@@ -9,7 +10,7 @@ namespace pixavue {
 const FormatEntry& FormatFor(int state) {
   static const FormatEntry kNone = {"", nullptr, false};
   static const FormatEntry kTable[] = {
-      /* 0 GIF */ {"Loading a GIF file", nullptr, true},
+      /* 0 GIF */ {"Loading a GIF file", LoadGIF, true},
       /* 1 VIEW */ {"", nullptr, false},
       /* 2 PNM */ {"Loading a PBM file", nullptr, false},
       /* 3 X11 */ {"Loading a X bitmap", nullptr, false},

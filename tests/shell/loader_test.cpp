@@ -52,6 +52,44 @@ TEST_F(LoaderTest, WithWarningsOffNothingIsAsked) {
   EXPECT_EQ(Note(), "File " + path + " is an unknown filetype.");
 }
 
+TEST_F(LoaderTest, AReaderFailureFallsBackToTheBuiltInPictureWithANote) {
+  std::string path = dir_.File("broken.gif");
+  ASSERT_TRUE(test::WriteFileBytes(path, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}));
+  Load(path);
+  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_STREQ(g_picture.info.fileName, "Internal Image");
+  EXPECT_EQ(Note(), "Problem loading " + path + ".");
+  EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a");
+  auto shown = platform_.Messages();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().request.title, "Warning Error");
+  EXPECT_EQ(shown.back().request.text, "Problem loading " + path + ".");
+}
+
+TEST_F(LoaderTest, CancelledLoadSaysSoWithoutABox) {
+  PIXAVUE_REQUIRE_TESTDATA();
+  g_loadCancel = true;
+  std::string path = test::TestDataPath("gif/giflib_porsche.gif");
+  Load(path);
+  EXPECT_EQ(Note(), "File Load Cancelled: " + path + ".");
+  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_TRUE(platform_.Messages().empty());
+}
+
+TEST_F(LoaderTest, ASuccessfulLoadOrdersThePaletteAndTitlesTheWindow) {
+  PIXAVUE_REQUIRE_TESTDATA();
+  std::string path = test::TestDataPath("gif/giflib_porsche.gif");
+  Load(path);
+  EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - giflib_porsche.gif");
+  EXPECT_EQ(g_picture.width, 320);
+  EXPECT_STREQ(g_picture.info.format, "GIF87, (6144 bytes)");
+  EXPECT_EQ(std::string(g_picture.info.colors),
+            "Got all " + std::to_string(g_picture.colorCount) + " colors.");
+  EXPECT_LE(g_picture.colorCount, 241);  // what the free palette slots allow without a loss
+  EXPECT_TRUE(platform_.Titles().size() >= 2);
+  EXPECT_EQ(platform_.Titles().front(), "Loading a GIF file");
+}
+
 TEST_F(LoaderTest, LoadThreadReportsAVanishedFile) {
   CopyText(g_picture.loadName, dir_.File("gone.gif"));
   ASSERT_TRUE(g_loadSlot.Start(LoadThreadBody));
