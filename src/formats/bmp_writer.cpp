@@ -176,11 +176,11 @@ int WriteBMP(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
     return kWriteOpenFailed;
   }
 
-  // File header. The size field holds the header length (78 or 26), as this program has
-  // always written it; readers take the real size from the file.
+  // File header. The size field gets the file's real length once everything is written:
+  // decoders such as ImageMagick refuse a bitmap whose size field disagrees with the file.
   file.Put('B');
   file.Put('M');
-  file.PutLE32(os2 ? 78 : 26);
+  file.PutLE32(0);
   file.PutLE16(0);
   file.PutLE16(0);
   file.PutLE32(headerBytes + 4 * entries);
@@ -235,6 +235,7 @@ int WriteBMP(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
     file.Put(0);
     file.Put(1);
   }
+  file.PatchLE32(2, static_cast<uint32_t>(file.Written()));
   if (!file.Commit()) {
     SaveError("Couldn't write save file.");
     return kWriteFailed;

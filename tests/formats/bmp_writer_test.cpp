@@ -53,14 +53,14 @@ TEST_F(BmpWriterTest, HeaderFormsFollowTheSaveFormat) {
     int format;
     int32_t colors;
     bool rle;
-    uint32_t sizeField, headerSize, bits, compression, colorsUsed, entries;
+    uint32_t headerSize, bits, compression, colorsUsed, entries;
   } cases[] = {
-      {kSaveOs2Bmp, 256, false, 78, 64, 8, 0, 0, 256},
-      {kSaveOs2Bmp, 200, true, 78, 64, 8, 1, 0, 256},
-      {kSaveWinBmp, 5, false, 26, 40, 4, 0, 5, 16},
-      {kSaveWinBmp, 16, true, 26, 40, 4, 2, 16, 16},
-      {kSaveWinBmp, 2, true, 26, 40, 1, 0, 2, 2},  // two colours are never compressed
-      {kSaveOs2Bmp, 1, false, 78, 64, 1, 0, 0, 2},
+      {kSaveOs2Bmp, 256, false, 64, 8, 0, 0, 256},
+      {kSaveOs2Bmp, 200, true, 64, 8, 1, 0, 256},
+      {kSaveWinBmp, 5, false, 40, 4, 0, 5, 16},
+      {kSaveWinBmp, 16, true, 40, 4, 2, 16, 16},
+      {kSaveWinBmp, 2, true, 40, 1, 0, 2, 2},  // two colours are never compressed
+      {kSaveOs2Bmp, 1, false, 64, 1, 0, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << c.format << " colours " << c.colors);
@@ -69,7 +69,7 @@ TEST_F(BmpWriterTest, HeaderFormsFollowTheSaveFormat) {
     uint32_t header = c.format == kSaveOs2Bmp ? 78 : 54;
     EXPECT_EQ(f[0], 'B');
     EXPECT_EQ(f[1], 'M');
-    EXPECT_EQ(LE32(&f[2]), c.sizeField);
+    EXPECT_EQ(LE32(&f[2]), f.size());  // the real length, which decoders check
     EXPECT_EQ(LE32(&f[6]), 0u);
     EXPECT_EQ(LE32(&f[10]), header + 4 * c.entries);
     EXPECT_EQ(LE32(&f[14]), c.headerSize);
