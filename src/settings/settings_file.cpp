@@ -84,6 +84,15 @@ int LoadSettings(const std::string& path, int argumentCount) {
   return 0;
 }
 
+int ReadSettings(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadSettingsFile(path, bytes)) return 0;
+  g_swapperCheck = GetWord(bytes.data() + 8);
+  UnpackOptionBlock(bytes.data() + kOptionBlockOffset, g_settings);
+  UnpackSlideShowBlock(bytes.data() + kSlideShowBlockOffset, g_slideShow);
+  return 1;
+}
+
 int32_t StoredMainWindowY(int32_t frameY, int32_t frameHeight, int32_t borderHeight,
                           int32_t titleBarHeight) {
   return frameY + frameHeight - (kStartupClientHeight + 2 * borderHeight + titleBarHeight);

@@ -47,3 +47,10 @@ int WriteOptionBlock(const std::string& path, int32_t swapperCheck, const struct
 int WriteSlideShowBlock(const std::string& path, const struct SlideShowOptions& options);
 
 }  // namespace pixavue
+
+namespace pixavue {
+// Reads a valid (2852-byte) settings file into g_settings, g_slideShow and g_swapperCheck
+// without changing anything else (no defaults written, no directory change). Returns 1 when it
+// was read, 0 otherwise (the in-memory record is then untouched).
+int ReadSettings(const std::string& path);
+}  // namespace pixavue
