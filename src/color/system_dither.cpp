@@ -299,41 +299,67 @@ namespace {
 // a single entry. Each is its cell's list pruned for the sub-cell (which keeps the answer of
 // searching the cell's list in order). A cell the table gives no list (count 0: no table, a
 // short table, or a list that did not fit) starts from the entries that can be nearest in it,
-// ascending, which gives exactly the full search's answer.
+// ascending, which gives exactly the full search's answer. Lists are made when a sub-cell is
+// first met, so a picture pays only for the colours it reaches.
 struct Candidate {
   uint8_t r, g, b, index;
+};
+
+struct SubList {
+  uint32_t offset = 0;  // into SearchLists::all
+  uint32_t count = 0;   // 0: not made yet (a made list is never empty)
 };
 
 constexpr int kSubCells = 32 * 32 * 32;
 inline int SubCell(int r, int g, int b) { return (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3); }
 
-struct SearchLists {
-  std::vector<uint32_t> start;  // kSubCells + 1 offsets into `all`
-  std::vector<Candidate> all;
-
-  void Build(const DitherTable* table, const SystemPaletteSnapshot& s, const SnapshotPlanes& planes) {
-    start.assign(kSubCells + 1, 0);
-    all.reserve(2 * kSubCells);
-    std::vector<uint8_t> cellList[kDitherCells];
-    for (int c = 0; c < kDitherCells; ++c) {
-      int count = table ? table->counts[c] : 0;
-      if (count > 0) {
-        cellList[c].assign(table->lists[c], table->lists[c] + count);
-      } else {
-        CellNearCandidates(planes, c, cellList[c]);
-      }
-    }
-    std::vector<uint8_t> kept;
-    kept.reserve(256);
-    for (int sub = 0; sub < kSubCells; ++sub) {
-      const int lo[3] = {(sub >> 10) * 8, ((sub >> 5) & 31) * 8, (sub & 31) * 8};
-      const std::vector<uint8_t>& list = cellList[DitherCell(lo[0], lo[1], lo[2])];
-      PruneForBox(planes, lo, 8, list.data(), static_cast<int>(list.size()), kept);
-      start[sub] = static_cast<uint32_t>(all.size());
-      for (uint8_t i : kept) all.push_back({s.rgb[i][0], s.rgb[i][1], s.rgb[i][2], i});
-    }
-    start[kSubCells] = static_cast<uint32_t>(all.size());
+class SearchLists {
+ public:
+  SearchLists(const DitherTable* table, const SystemPaletteSnapshot& s, const SnapshotPlanes& planes)
+      : table_(table), snap_(s), planes_(planes), subs_(kSubCells) {
+    all_.reserve(4096);
+    kept_.reserve(256);
   }
+
+  // The list of a sub-cell; the pointer stays valid until the next call.
+  const Candidate* Find(int sub, uint32_t& count) {
+    SubList list = subs_[sub];
+    if (list.count == 0) list = Make(sub);
+    count = list.count;
+    return all_.data() + list.offset;
+  }
+
+ private:
+  SubList Make(int sub) {
+    const int lo[3] = {(sub >> 10) * 8, ((sub >> 5) & 31) * 8, (sub & 31) * 8};
+    const int cell = DitherCell(lo[0], lo[1], lo[2]);
+    if (!cellMade_[cell]) {
+      int count = table_ ? table_->counts[cell] : 0;
+      if (count > 0) {
+        cells_[cell].assign(table_->lists[cell], table_->lists[cell] + count);
+      } else {
+        CellNearCandidates(planes_, cell, cells_[cell]);
+      }
+      cellMade_[cell] = true;
+    }
+    const std::vector<uint8_t>& list = cells_[cell];
+    PruneForBox(planes_, lo, 8, list.data(), static_cast<int>(list.size()), kept_);
+    SubList made;
+    made.offset = static_cast<uint32_t>(all_.size());
+    made.count = static_cast<uint32_t>(kept_.size());
+    for (uint8_t i : kept_) all_.push_back({snap_.rgb[i][0], snap_.rgb[i][1], snap_.rgb[i][2], i});
+    subs_[sub] = made;
+    return made;
+  }
+
+  const DitherTable* table_;
+  const SystemPaletteSnapshot& snap_;
+  const SnapshotPlanes& planes_;
+  std::vector<SubList> subs_;
+  std::vector<Candidate> all_;
+  std::vector<uint8_t> cells_[kDitherCells];
+  bool cellMade_[kDitherCells] = {};
+  std::vector<uint8_t> kept_;
 };
 
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
@@ -345,10 +371,7 @@ int DitherWithTable(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue
   if (!pixels || width <= 0 || height <= 0) return 1;
   const SystemPaletteSnapshot& snap = g_systemPaletteSnapshot;
   const SnapshotPlanes planes(snap);
-  SearchLists lists;
-  lists.Build(table, snap, planes);
-  const uint32_t* listStart = lists.start.data();
-  const Candidate* candidates = lists.all.data();
+  SearchLists lists(table, snap, planes);
 
   // Two error rows (current and next) of width + 3 slots with red, green and blue side by side
   // (six rows' worth); pixel x uses slot x + 1, so the neighbours of the first and last pixel
@@ -384,13 +407,13 @@ int DitherWithTable(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue
       int v[3];
       for (int c = 0; c < 3; ++c) v[c] = Clamp255(pal[c][p] + (cur[3 * here + c] + carry[c]) / 1024);
 
-      const int sub = SubCell(v[0], v[1], v[2]);
-      const uint32_t first = listStart[sub], end = listStart[sub + 1];
-      const Candidate* pick = &candidates[first];
-      if (end - first > 1) {
+      uint32_t count;
+      const Candidate* list = lists.Find(SubCell(v[0], v[1], v[2]), count);
+      const Candidate* pick = list;
+      if (count > 1) {
         int32_t best = 2000000000;
-        for (uint32_t k = first; k < end; ++k) {
-          const Candidate& cand = candidates[k];
+        for (uint32_t k = 0; k < count; ++k) {
+          const Candidate& cand = list[k];
           int32_t dr = cand.r - v[0], dg = cand.g - v[1], db = cand.b - v[2];
           int32_t d = dr * dr + dg * dg + db * db;
           if (d < best) {

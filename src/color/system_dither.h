@@ -45,14 +45,13 @@ struct DitherTable {
 };
 static_assert(sizeof(DitherTable) == 131584);
 constexpr int kDitherTableFileSize = static_cast<int>(sizeof(DitherTable));
-constexpr int kDitherListBytes = kDitherCells * 256;  // 131,072
 
 // Computes the table for a snapshot: per cell the snapshot entries inside it (ascending), then
 // the nearest entry of every point on its surface not yet listed. A cell whose list would hold
-// all 256 entries gets the count 0 (searched in full, which gives the same colours). With
-// `pauses` it sleeps 1 ms before every batch of 192 surface points. `progress` (may be null) is
-// called with each cell number before that cell's surface pass and may return false to stop;
-// then the function returns false and the table is incomplete.
+// all 256 entries gets the count 0 (the reader then searches the whole snapshot, which holds
+// the same entries). With `pauses` it sleeps 1 ms before every batch of 192 surface points.
+// `progress` (may be null) is called with each cell number before that cell's surface pass and
+// may return false to stop; then the function returns false and the table is incomplete.
 bool ComputeDitherTable(const SystemPaletteSnapshot& snapshot, DitherTable& table, bool pauses,
                         bool (*progress)(int cell, void* context) = nullptr,
                         void* context = nullptr);
@@ -102,14 +101,16 @@ int DitherWithTable(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue
 uint32_t DitherSeed();
 
 // The dither part of the "FS Dither" command on the current picture: "Show Load Progress" is
-// forced on for the duration and the picture is held against the save worker's copy.
+// forced on for the duration, and PictureMutex() is held (the caller must not hold it) so that
+// the save worker never copies a half-converted picture.
 int DitherCurrentPicture();
 
 // Replaces every colour by the nearest snapshot colour (lowest index on ties) and installs the
 // 256 snapshot colours; *colorCount becomes 256. Returns 0, or 1 when there are no pixels.
 int MapToSystemByDistance(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue,
                           int32_t width, int32_t height, int32_t* colorCount);
-// The "Distance Method" command's conversion of the current picture.
+// The "Distance Method" command's conversion of the current picture (holds PictureMutex(),
+// which the caller must not hold).
 int MapToSystemByDistance();
 
 }  // namespace pixavue
