@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "color/display_palette.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "shell/app_paths.h"
@@ -83,6 +84,8 @@ bool MainWindow::BuildBitmap(int32_t width, int32_t height) {
     for (int32_t x = 0; x < width; ++x) dst[x] = lut[src[x]];
   }
   client_->SetBitmap(std::move(image));
+  // The window's palette: none while the system colours are used, else the display palette.
+  SelectWindowPalette(g_settings.displaySystemPalette ? PaletteHandle() : DisplayPalette());
   SetText(g_picture.info.displayResolution, "%d x %d", width, height);
   return true;
 }
