@@ -695,11 +695,22 @@ struct SlowState {
     return best;
   }
 
+  // For the dither loop, each cell's palette index with its colour: index | red << 8 |
+  // green << 16 | blue << 24 (colours are at most 248, so kUnmapped is no cell's value).
+  static constexpr uint32_t kUnmapped = 0xFFFFFFFF;
+  uint32_t mapped[32 * 32 * 32];
+
+  uint32_t Encode(int k) const {
+    return uint32_t(k) | uint32_t(pr[k]) << 8 | uint32_t(pg[k]) << 16 | uint32_t(pb[k]) << 24;
+  }
+  void EncodeCells() {
+    for (int c = 0; c < 32 * 32 * 32; ++c) mapped[c] = hist->cell[c] < 0 ? kUnmapped : Encode(hist->cell[c]);
+  }
   // Resolves a cell that no source pixel fell in (it held -1) and stores its index.
-  int ResolveCell(int c) {
+  uint32_t ResolveCell(int c) {
     int k = Nearest((c >> 10) << 3, ((c >> 5) & 31) << 3, (c & 31) << 3);
     hist->cell[c] = k;
-    return k;
+    return mapped[c] = Encode(k);
   }
 };
 
@@ -824,6 +835,7 @@ Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit,
     cell[c] = cell[c] == 0 ? -1 : state.Nearest((c >> 10) << 3, ((c >> 5) & 31) << 3, (c & 31) << 3);
 
   ShowPhase("Doing Dither");
+  state.EncodeCells();
   uint64_t packed[512];  // packed shares of the errors -256..255
   for (int e = 0; e < 512; ++e) packed[e] = PackShares(Shares().at[e], 0);
   PhaseProgress progress("Dithered %d%%.", static_cast<uint64_t>(height));
@@ -841,12 +853,12 @@ Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit,
       int g = Clamp255(src[x3 + 1] + err[x3 + 1] - kBelowBias + carryG);
       int b = Clamp255(src[x3 + 2] + err[x3 + 2] - kBelowBias + carryB);
       int c = CellOf(r >> 3, g >> 3, b >> 3);
-      int k = cell[c];
-      if (k < 0) k = state.ResolveCell(c);
-      dst[x] = static_cast<uint8_t>(k);
-      uint64_t sr = packed[r - state.pr[k] + 256];
-      uint64_t sg = packed[g - state.pg[k] + 256];
-      uint64_t sb = packed[b - state.pb[k] + 256];
+      uint32_t m = state.mapped[c];
+      if (m == SlowState::kUnmapped) m = state.ResolveCell(c);
+      dst[x] = static_cast<uint8_t>(m);
+      uint64_t sr = packed[r - static_cast<int>((m >> 8) & 0xFF) + 256];
+      uint64_t sg = packed[g - static_cast<int>((m >> 16) & 0xFF) + 256];
+      uint64_t sb = packed[b - static_cast<int>(m >> 24) + 256];
       carryR = SevenOf(sr);
       carryG = SevenOf(sg);
       carryB = SevenOf(sb);
