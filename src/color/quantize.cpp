@@ -42,7 +42,9 @@ T* AllocateTable(Block& block, size_t count) {
 class PhaseProgress {
  public:
   PhaseProgress(const char* format, uint64_t total, bool withColors = false)
-      : format_(format), total_(total ? total : 1), withColors_(withColors),
+      : format_(format),
+        total_(total ? total : 1),
+        withColors_(withColors),
         enabled_(g_settings.showLoadProgress != 0) {}
 
   // Shows the texts of every step that `done` units reach. Returns the number of units at
@@ -163,7 +165,9 @@ inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 // outside the table.
 constexpr int kWorkingBias = 256;
 constexpr int kWorkingSpan = 1024;
-inline size_t WorkingIndex(int v) { return static_cast<size_t>(v + kWorkingBias) & (kWorkingSpan - 1); }
+inline size_t WorkingIndex(int v) {
+  return static_cast<size_t>(v + kWorkingBias) & (kWorkingSpan - 1);
+}
 
 // ---- Exact mapping ("No Dithering") ------------------------------------------------------------
 
@@ -240,8 +244,8 @@ Outcome MapExactly(const uint8_t* rgb, size_t n, int limit, uint8_t* red, uint8_
 inline int QuickRedGreenLevel(int top3) { return (top3 * 8160 + 112) / 224; }
 inline int QuickBlueLevel(int top2) { return (top2 * 16320 + 96) / 192; }
 
-Outcome DitherQuick(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* red,
-                    uint8_t* green, uint8_t* blue, uint8_t* out) {
+Outcome DitherQuick(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* red, uint8_t* green,
+                    uint8_t* blue, uint8_t* out) {
   for (int i = 0; i < 256; ++i) {
     red[i] = static_cast<uint8_t>(((i & 0xE0) * 255 + 112) / 224);
     green[i] = static_cast<uint8_t>((((i >> 2) & 7) * 8160 + 112) / 224);
@@ -317,7 +321,8 @@ void GrayRow(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t widt
       d[i] = static_cast<uint8_t>((11 * s[3 * i] + 16 * s[3 * i + 1] + 5 * s[3 * i + 2]) >> 5);
   }
   for (; x < width; ++x)
-    dst[x] = static_cast<uint8_t>((11 * src[3 * x] + 16 * src[3 * x + 1] + 5 * src[3 * x + 2]) >> 5);
+    dst[x] =
+        static_cast<uint8_t>((11 * src[3 * x] + 16 * src[3 * x + 1] + 5 * src[3 * x + 2]) >> 5);
 }
 
 Outcome MapGray(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* red, uint8_t* green,
@@ -587,7 +592,8 @@ Outcome DitherBest(const uint8_t* rgb, int32_t width, int32_t height, int limit,
     uint8_t* dst = out + static_cast<size_t>(y) * w;
     if (direct.side) {
       for (size_t x = 0; x < w; ++x, src += 3)
-        dst[x] = static_cast<uint8_t>(direct.slot[direct.At(reduce[src[0]], reduce[src[1]], reduce[src[2]])]);
+        dst[x] = static_cast<uint8_t>(
+            direct.slot[direct.At(reduce[src[0]], reduce[src[1]], reduce[src[2]])]);
       continue;
     }
     for (size_t x = 0; x < w; ++x, src += 3) {
@@ -635,7 +641,9 @@ struct InverseMapCell {
   int32_t minDistance[256];
 };
 
-inline int WeightedDistance(int dr, int dg, int db) { return 20 * dr * dr + 39 * dg * dg + 8 * db * db; }
+inline int WeightedDistance(int dr, int dg, int db) {
+  return 20 * dr * dr + 39 * dg * dg + 8 * db * db;
+}
 
 // Working state of Slow (zero-filled when allocated).
 struct SlowState {
@@ -658,7 +666,9 @@ struct SlowState {
       limit = std::min(limit, WeightedDistance(farthest(o[0]), farthest(o[1]), farthest(o[2])));
     }
     int count = inside;
-    auto gap = [](int v, int low) { return v < low ? low - v : (v > low + 31 ? v - (low + 31) : 0); };
+    auto gap = [](int v, int low) {
+      return v < low ? low - v : (v > low + 31 ? v - (low + 31) : 0);
+    };
     for (int k = 0; k < colors; ++k) {
       int g[3] = {gap(pr[k], lo[0]), gap(pg[k], lo[1]), gap(pb[k], lo[2])};
       if (g[0] == 0 && g[1] == 0 && g[2] == 0) continue;  // inside, already listed
@@ -704,7 +714,8 @@ struct SlowState {
     return uint32_t(k) | uint32_t(pr[k]) << 8 | uint32_t(pg[k]) << 16 | uint32_t(pb[k]) << 24;
   }
   void EncodeCells() {
-    for (int c = 0; c < 32 * 32 * 32; ++c) mapped[c] = hist->cell[c] < 0 ? kUnmapped : Encode(hist->cell[c]);
+    for (int c = 0; c < 32 * 32 * 32; ++c)
+      mapped[c] = hist->cell[c] < 0 ? kUnmapped : Encode(hist->cell[c]);
   }
   // Resolves a cell that no source pixel fell in (it held -1) and stores its index.
   uint32_t ResolveCell(int c) {
@@ -832,7 +843,8 @@ Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit,
 
   ShowPhase("Mapping Colors");
   for (int c = 0; c < 32 * 32 * 32; ++c)
-    cell[c] = cell[c] == 0 ? -1 : state.Nearest((c >> 10) << 3, ((c >> 5) & 31) << 3, (c & 31) << 3);
+    cell[c] =
+        cell[c] == 0 ? -1 : state.Nearest((c >> 10) << 3, ((c >> 5) & 31) << 3, (c & 31) << 3);
 
   ShowPhase("Doing Dither");
   state.EncodeCells();
