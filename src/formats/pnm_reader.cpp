@@ -185,8 +185,10 @@ Block Decode(ByteSource& src, int32_t* width, int32_t* height, uint8_t* red, uin
   SetText(info->format, "%s, %s.  (%ld bytes)", kindName, raw ? "raw" : "ascii",
           static_cast<long>(src.Size()));
 
-  // Raw samples above maxval 255 take two bytes each, most significant byte first.
+  // Raw samples above maxval 255 take two bytes each, most significant byte first; two bytes
+  // hold no more than 65535.
   const int sampleBytes = (raw && maxval > 255) ? 2 : 1;
+  if (raw && maxval > 65535) maxval = 65535;
   const size_t samplesPerRow = static_cast<size_t>(cols) * (pixmap ? 3 : 1);
   const size_t rowBytes =
       bitmap ? (static_cast<size_t>(cols) + 7) / 8 : samplesPerRow * sampleBytes;
@@ -209,7 +211,6 @@ Block Decode(ByteSource& src, int32_t* width, int32_t* height, uint8_t* red, uin
     levels >>= 1;
     ++shift;
   }
-  const uint32_t sampleMax = static_cast<uint32_t>(std::min<int64_t>(maxval, 65535));
 
   Block pixels = AllocatePicture(cols, rows, pixmap ? 3 : 1);
   if (!pixels) {
@@ -246,9 +247,9 @@ Block Decode(ByteSource& src, int32_t* width, int32_t* height, uint8_t* red, uin
       } else if (sampleBytes == 2) {
         src.Read(rowBuffer.data(), rowBytes);
         if (greymap)
-          ShiftSamples16(rowBuffer.data(), out, samplesPerRow, sampleMax, shift);
+          ShiftSamples16(rowBuffer.data(), out, samplesPerRow, static_cast<uint32_t>(maxval), shift);
         else
-          ScaleSamples16(rowBuffer.data(), out, samplesPerRow, sampleMax);
+          ScaleSamples16(rowBuffer.data(), out, samplesPerRow, static_cast<uint32_t>(maxval));
       } else {
         src.Read(out, rowBytes);
         // Samples above maxval would index grey levels that were never set.

@@ -131,6 +131,8 @@ TEST_F(PnmReaderTest, GreyMapAboveMaxval255IsShifted) {
       {"P2 3 1 300 300 2 299", {150, 1, 149}},  // one shift: levels 0..150
       {Raw("P5 4 1 65535\n", {0x00, 0xFF, 0x01, 0x00, 0x80, 0x00, 0xFF, 0xFF}), {0, 1, 128, 255}},
       {Raw("P5 3 1 1023\n", {0x00, 0x04, 0x03, 0xFF, 0xFF, 0xFF}), {1, 255, 255}},
+      // Two bytes hold at most 65535, whatever a (malformed) maxval says.
+      {Raw("P5 2 1 25557557555\n", {0x80, 0x00, 0xFF, 0xFF}), {128, 255}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
