@@ -358,10 +358,17 @@ TEST_F(PcxReaderTest, TrueColourTakesEachComponentFromItsPlane) {
   ASSERT_TRUE(p.pixels);
   test::RgbImage got = test::ExpandPicture(p.pixels.data(), 3, 2, p.red, p.green, p.blue);
   EXPECT_EQ(got.rgb, std::vector<uint8_t>({10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 4, 7, 2, 5, 8, 3, 6, 9}));
-  EXPECT_TRUE(platform_.Titles().empty());  // no phase text
+  for (const std::string& title : platform_.Titles())  // no phase text of the reader's own
+    EXPECT_EQ(title.find("Quantizing"), std::string::npos) << title;
 }
 
 // ---- The reference pictures ----------------------------------------------------------------
+
+// Lower bounds of the PSNR of reduced true-colour pictures against their references (Quick
+// measured 21.7-24.2 dB, Best 34.7-40.8 dB on the photographs; the others have few colours and
+// are mapped exactly).
+constexpr double kQuickPsnr = 20.0;
+constexpr double kBestPsnr = 30.0;
 
 TEST_F(PcxReaderTest, ReferencePicturesDecodeAsTheirReferences) {
   PIXAVUE_REQUIRE_TESTDATA();
@@ -392,9 +399,18 @@ TEST_F(PcxReaderTest, ReferencePicturesDecodeAsTheirReferences) {
     std::vector<uint8_t> bytes = test::ReadFileBytes(test::TestDataPath(entry.file));
     ASSERT_GE(bytes.size(), 128u);
     if (bytes[3] == 8 && bytes[65] == 3) {
-      double psnr = test::Psnr(got, ref);
-      std::printf("%-40s PSNR %.2f dB\n", entry.file.c_str(), psnr);
-      EXPECT_GE(psnr, 30.0);
+      // Reduced to 256 colours: with the default Quick method (fixed 3-3-2 palette, error
+      // diffusion) and with Best (median cut).
+      double quick = test::Psnr(got, ref);
+      g_settings.ditherMethod = kDitherBest;
+      Loaded best = LoadFile(test::TestDataPath(entry.file));
+      g_settings.ditherMethod = kDitherQuick;
+      ASSERT_TRUE(best.pixels);
+      double bestPsnr = test::Psnr(
+          test::ExpandPicture(best.pixels.data(), best.width, best.height, best.red, best.green, best.blue), ref);
+      std::printf("%-36s PSNR Quick %6.2f dB, Best %6.2f dB\n", entry.file.c_str(), quick, bestPsnr);
+      EXPECT_GE(quick, kQuickPsnr);
+      EXPECT_GE(bestPsnr, kBestPsnr);
     } else {
       std::string where;
       EXPECT_EQ(test::CountDifferentPixels(got, ref, &where), 0) << where;

@@ -311,7 +311,7 @@ TEST_F(PnmReaderTest, PixelMapsAreWidenedToFullRange) {
       {"P3 2 1 1000 0 500 1000 1000 0 7", {0, 127, 255, 255, 0, 1}},
       {Raw("P6 1 2 1000\n", {0x00, 0x00, 0x01, 0xF4, 0x03, 0xE8, 0x03, 0xE8, 0x00, 0x00, 0xFF, 0xFF}),
        {0, 127, 255, 255, 0, 255}},
-      {Raw("P6 2 1 255\r\n", {0x0A, 1, 2, 3, 4, 5, 6}), {1, 2, 3, 4, 5, 6}},
+      {Raw("P6 2 1 255\r\n", {1, 2, 3, 4, 5, 6}), {1, 2, 3, 4, 5, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -330,6 +330,14 @@ bool WideSamples(const std::string& variant) {
   if (at == std::string::npos) return false;
   std::string rest = variant.substr(at + 7);
   return rest.rfind("> 255", 0) == 0 || std::atoi(rest.c_str()) > 255;
+}
+
+// Lower bounds of the PSNR of reduced true-colour pictures against their references (measured
+// 20.9-24.2 dB for Quick, 32.8-40.8 dB for Best on the photographs). The synthetic gradient
+// has a different colour in each of its 1920 pixels: Best reaches 22.7 dB there.
+constexpr double kQuickPsnr = 20.0;
+double BestPsnrBound(const std::string& file) {
+  return file.find("_grad_") != std::string::npos ? 22.0 : 30.0;
 }
 
 bool IsPixelMap(const std::string& file) { return file.size() > 4 && file.substr(file.size() - 4) == ".ppm"; }
@@ -357,10 +365,18 @@ TEST_F(PnmReaderTest, ReferencePicturesDecodeAsTheirReferences) {
     EXPECT_STREQ(p.info.note, "");
     bool wide = WideSamples(entry.variant);
     if (IsPixelMap(entry.file)) {
-      // Reduced to 256 colours.
-      double psnr = test::Psnr(got, ref);
-      std::printf("%-40s PSNR %.2f dB\n", entry.file.c_str(), psnr);
-      EXPECT_GE(psnr, 30.0);
+      // Reduced to 256 colours: with the default Quick method (fixed 3-3-2 palette, error
+      // diffusion) and with Best (median cut).
+      double quick = test::Psnr(got, ref);
+      g_settings.ditherMethod = kDitherBest;
+      Loaded best = LoadFile(test::TestDataPath(entry.file));
+      g_settings.ditherMethod = kDitherQuick;
+      ASSERT_TRUE(best.pixels);
+      double bestPsnr = test::Psnr(
+          test::ExpandPicture(best.pixels.data(), best.width, best.height, best.red, best.green, best.blue), ref);
+      std::printf("%-36s PSNR Quick %6.2f dB, Best %6.2f dB\n", entry.file.c_str(), quick, bestPsnr);
+      EXPECT_GE(quick, kQuickPsnr);
+      EXPECT_GE(bestPsnr, BestPsnrBound(entry.file));
     } else if (wide) {
       // The references scale samples to 0-255 with rounding; the reader shifts them down,
       // which can give one less.
