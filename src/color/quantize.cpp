@@ -105,18 +105,50 @@ const ErrorShares& Shares() {
   return shares;
 }
 
-// Working errors of one row: three channels per pixel, with one spare pixel in front so that
-// the share for the pixel left of column 0 lands in the spare and is dropped. Every error a
-// pixel receives is at most 112 + 80 + 48 + 16 = 256 in size, so 16 bits suffice.
+// Error diffusion to the next row. Each error's shares travel packed in one 64-bit word:
+// three 16-bit lanes hold 3/16, 5/16 and 1/16 of it, each plus kShareBias so that no lane is
+// negative, and the top bytes carry 7/16 (for the right neighbour) and, for Quick, the index
+// bits. One rolling word per channel collects what the next row receives: adding a pixel's
+// shares completes column x - 1 in the low lane (its 1/16 from x - 2, 5/16 from x - 1 and 3/16
+// from x), and shifting right by 16 moves on one column. Next-row values thus carry a bias of
+// 3 x kShareBias; every pixel receives at most 112 + 80 + 48 + 16 = 256 in size, so 16 bits
+// hold them.
+constexpr int kShareBias = 128;
+constexpr int kBelowBias = 3 * kShareBias;
+constexpr uint64_t kShareLanes = 0xFFFFFFFFFFFFull;             // the three share lanes
+constexpr uint64_t kFirstPending = uint64_t{kShareBias} << 16;  // column 0 gets no 1/16 from -1
+
+inline uint64_t PackShares(const ErrorShares::Share& s, int bits) {
+  return uint64_t(s.three + kShareBias) | uint64_t(s.five + kShareBias) << 16 |
+         uint64_t(s.one + kShareBias) << 32 | uint64_t(static_cast<uint8_t>(s.seven)) << 48 |
+         uint64_t(bits) << 56;
+}
+inline int SevenOf(uint64_t packed) { return static_cast<int8_t>(packed >> 48); }
+
+// Adds one pixel's packed shares to a channel's rolling word and stores the finished column
+// x - 1 (for x = 0 the spare column in front of the row).
+inline void DiffuseBelow(uint64_t& pending, uint64_t packed, int16_t* column) {
+  uint64_t t = pending + (packed & kShareLanes);
+  *column = static_cast<int16_t>(t & 0xFFFF);
+  pending = t >> 16;
+}
+// The last column of the row (no 3/16 comes from beyond the right edge).
+inline void FinishBelow(uint64_t pending, int16_t* column) {
+  *column = static_cast<int16_t>((pending & 0xFFFF) + kShareBias);
+}
+
+// The biased errors received by the current and by the next row: three channels per pixel,
+// with a spare pixel in front of column 0.
 struct DiffusionRows {
   Block block;
-  int16_t* current = nullptr;  // errors received by the row being done (column 0 at index 0)
-  int16_t* next = nullptr;     // errors for the row after it
+  int16_t* current = nullptr;
+  int16_t* next = nullptr;
 
   bool Allocate(int32_t width) {
     size_t perRow = 3 * (static_cast<size_t>(width) + 1);
     int16_t* p = AllocateTable<int16_t>(block, 2 * perRow);
     if (!p) return false;
+    std::fill(p, p + 2 * perRow, static_cast<int16_t>(kBelowBias));  // the first row receives 0
     current = p + 3;
     next = p + perRow + 3;
     return true;
@@ -124,28 +156,39 @@ struct DiffusionRows {
   void Swap() { std::swap(current, next); }
 };
 
-// Adds the diffusion of one channel's error to the next row. `pendingLeft` holds what column
-// x - 1 has already received from this row, `pendingHere` what column x has; both roll on.
-struct BelowCarry {
-  int32_t pendingLeft = 0, pendingHere = 0;
-  inline void Add(int16_t* nextRow, size_t x3, const ErrorShares::Share& s) {
-    nextRow[x3 - 3] = static_cast<int16_t>(pendingLeft + s.three);  // x = 0: the spare
-    pendingLeft = pendingHere + s.five;
-    pendingHere = s.one;
-  }
-  // The last column's value; the share meant for the column past the right edge is dropped.
-  inline void Finish(int16_t* nextRow, size_t x3) { nextRow[x3 - 3] = static_cast<int16_t>(pendingLeft); }
-};
-
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
+// Working values (a source byte plus received errors) lie in -256..511. Tables indexed by them
+// span 1024 entries and the index is masked, so even a value out of that range cannot read
+// outside the table.
+constexpr int kWorkingBias = 256;
+constexpr int kWorkingSpan = 1024;
+inline size_t WorkingIndex(int v) { return static_cast<size_t>(v + kWorkingBias) & (kWorkingSpan - 1); }
+
 // ---- Exact mapping ("No Dithering") ------------------------------------------------------------
+
+// Keys (0xRRGGBB) seen by the exact mapping: an open-addressing table of 1024 slots for at
+// most 256 keys, so a lookup rarely probes more than one slot.
+struct KeySet {
+  uint32_t key[1024];  // key + 1; 0 for an empty slot
+  uint8_t position[1024];
+
+  static uint32_t Home(uint32_t key) { return (key * 2654435761u) >> 22; }
+  // The slot holding `key`, or the empty slot where it would go.
+  uint32_t Slot(uint32_t key) const {
+    uint32_t s = Home(key);
+    while (this->key[s] != 0 && this->key[s] != key + 1) s = (s + 1) & 1023;
+    return s;
+  }
+};
 
 // Maps the picture without loss when it has at most `limit` distinct colours; the palette is
 // the colours sorted by 0xRRGGBB.
 Outcome MapExactly(const uint8_t* rgb, size_t n, int limit, uint8_t* red, uint8_t* green,
                    uint8_t* blue, uint8_t* out) {
-  uint32_t keys[256];
+  KeySet set;
+  std::memset(set.key, 0, sizeof set.key);
+  uint32_t keys[256];  // ascending
   int count = 0;
   uint32_t lastKey = UINT32_MAX;  // no colour has this key
   const uint8_t* p = rgb;
@@ -154,13 +197,16 @@ Outcome MapExactly(const uint8_t* rgb, size_t n, int limit, uint8_t* red, uint8_
     uint32_t key = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
     if (key == lastKey) continue;
     lastKey = key;
-    uint32_t* at = std::lower_bound(keys, keys + count, key);
-    if (at != keys + count && *at == key) continue;
+    uint32_t slot = set.Slot(key);
+    if (set.key[slot] != 0) continue;
     if (count == limit) return Outcome::kNotApplicable;
+    set.key[slot] = key + 1;
+    uint32_t* at = std::lower_bound(keys, keys + count, key);
     std::memmove(at + 1, at, static_cast<size_t>(keys + count - at) * sizeof(uint32_t));
     *at = key;
     ++count;
   }
+  for (int i = 0; i < count; ++i) set.position[set.Slot(keys[i])] = static_cast<uint8_t>(i);
 
   PhaseProgress progress("No Dithering %d%% done.", n);
   lastKey = UINT32_MAX;
@@ -173,7 +219,7 @@ Outcome MapExactly(const uint8_t* rgb, size_t n, int limit, uint8_t* red, uint8_
       uint32_t key = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
       if (key != lastKey) {
         lastKey = key;
-        lastIndex = static_cast<uint8_t>(std::lower_bound(keys, keys + count, key) - keys);
+        lastIndex = set.position[set.Slot(key)];
       }
       out[i] = lastIndex;
     }
@@ -202,29 +248,23 @@ Outcome DitherQuick(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* 
     blue[i] = static_cast<uint8_t>(((i & 3) * 16320 + 96) / 192);
   }
 
-  // Per clamped channel value: the index bits it contributes and the shares of its error
-  // (value - palette level), so the pixel loop needs one table read per channel.
-  struct ValueEntry {
-    ErrorShares::Share share;
-    uint8_t bits;
-  };
+  // Per working value v (source plus received errors, -256..511): the packed shares of the
+  // error of the clamped value (clamped value - palette level) with the index bits on top, so
+  // the pixel loop needs one table read per channel and no clamping.
   struct ValueTables {
-    ValueEntry red[256], green[256], blue[256];
+    uint64_t red[kWorkingSpan], green[kWorkingSpan], blue[kWorkingSpan];
   };
   static const ValueTables tables = [] {
     const ErrorShares& shares = Shares();
     ValueTables t{};
-    for (int v = 0; v < 256; ++v) {
-      t.red[v] = {shares.at[v - QuickRedGreenLevel(v >> 5) + 256], static_cast<uint8_t>(v & 0xE0)};
-      t.green[v] = {shares.at[v - QuickRedGreenLevel(v >> 5) + 256],
-                    static_cast<uint8_t>((v & 0xE0) >> 3)};
-      t.blue[v] = {shares.at[v - QuickBlueLevel(v >> 6) + 256], static_cast<uint8_t>(v >> 6)};
+    for (int i = 0; i < kWorkingSpan; ++i) {
+      int v = Clamp255(i - kWorkingBias);
+      t.red[i] = PackShares(shares.at[v - QuickRedGreenLevel(v >> 5) + 256], v & 0xE0);
+      t.green[i] = PackShares(shares.at[v - QuickRedGreenLevel(v >> 5) + 256], (v & 0xE0) >> 3);
+      t.blue[i] = PackShares(shares.at[v - QuickBlueLevel(v >> 6) + 256], v >> 6);
     }
     return t;
   }();
-  const ValueEntry* redTable = tables.red;
-  const ValueEntry* greenTable = tables.green;
-  const ValueEntry* blueTable = tables.blue;
 
   DiffusionRows rows;
   if (!rows.Allocate(width)) return Outcome::kNoMemory;
@@ -237,23 +277,23 @@ Outcome DitherQuick(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* 
     uint8_t* dst = out + static_cast<size_t>(y) * w;
     const int16_t* err = rows.current;
     int16_t* below = rows.next;
-    int32_t carryR = 0, carryG = 0, carryB = 0;
-    BelowCarry belowR, belowG, belowB;
+    int carryR = 0, carryG = 0, carryB = 0;
+    uint64_t pendingR = kFirstPending, pendingG = kFirstPending, pendingB = kFirstPending;
     for (size_t x = 0, x3 = 0; x < w; ++x, x3 += 3) {
-      const ValueEntry& r = redTable[Clamp255(src[x3] + err[x3] + carryR)];
-      const ValueEntry& g = greenTable[Clamp255(src[x3 + 1] + err[x3 + 1] + carryG)];
-      const ValueEntry& b = blueTable[Clamp255(src[x3 + 2] + err[x3 + 2] + carryB)];
-      dst[x] = static_cast<uint8_t>(r.bits | g.bits | b.bits);
-      carryR = r.share.seven;
-      carryG = g.share.seven;
-      carryB = b.share.seven;
-      belowR.Add(below, x3, r.share);
-      belowG.Add(below + 1, x3, g.share);
-      belowB.Add(below + 2, x3, b.share);
+      uint64_t r = tables.red[WorkingIndex(src[x3] + err[x3] - kBelowBias + carryR)];
+      uint64_t g = tables.green[WorkingIndex(src[x3 + 1] + err[x3 + 1] - kBelowBias + carryG)];
+      uint64_t b = tables.blue[WorkingIndex(src[x3 + 2] + err[x3 + 2] - kBelowBias + carryB)];
+      dst[x] = static_cast<uint8_t>((r | g | b) >> 56);
+      carryR = SevenOf(r);
+      carryG = SevenOf(g);
+      carryB = SevenOf(b);
+      DiffuseBelow(pendingR, r, below + x3 - 3);
+      DiffuseBelow(pendingG, g, below + x3 - 2);
+      DiffuseBelow(pendingB, b, below + x3 - 1);
     }
-    belowR.Finish(below, w * 3);
-    belowG.Finish(below + 1, w * 3);
-    belowB.Finish(below + 2, w * 3);
+    FinishBelow(pendingR, below + 3 * w - 3);
+    FinishBelow(pendingG, below + 3 * w - 2);
+    FinishBelow(pendingB, below + 3 * w - 1);
     rows.Swap();
   }
   progress.Reach(static_cast<uint64_t>(height));
@@ -262,16 +302,31 @@ Outcome DitherQuick(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* 
 
 // ---- Gray ---------------------------------------------------------------------------------------
 
+// One row of grey levels. On x86-64 with GCC it is also built for AVX2, where the compiler
+// vectorises the three-byte pixels; the variant is chosen once when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void GrayRow(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t width) {
+  size_t x = 0;
+  // Blocks of a fixed 32 pixels, which the compiler vectorises without a remainder loop.
+  for (; x + 32 <= width; x += 32) {
+    const uint8_t* __restrict s = src + 3 * x;
+    uint8_t* __restrict d = dst + x;
+    for (int i = 0; i < 32; ++i)
+      d[i] = static_cast<uint8_t>((11 * s[3 * i] + 16 * s[3 * i + 1] + 5 * s[3 * i + 2]) >> 5);
+  }
+  for (; x < width; ++x)
+    dst[x] = static_cast<uint8_t>((11 * src[3 * x] + 16 * src[3 * x + 1] + 5 * src[3 * x + 2]) >> 5);
+}
+
 Outcome MapGray(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* red, uint8_t* green,
                 uint8_t* blue, uint8_t* out) {
   for (int i = 0; i < 256; ++i) red[i] = green[i] = blue[i] = static_cast<uint8_t>(i);
   const size_t w = static_cast<size_t>(width);
   for (int32_t y = 0; y < height; ++y) {
     if (LoadCancelled()) return Outcome::kCancelled;
-    const uint8_t* src = rgb + static_cast<size_t>(y) * w * 3;
-    uint8_t* dst = out + static_cast<size_t>(y) * w;
-    for (size_t x = 0; x < w; ++x)
-      dst[x] = static_cast<uint8_t>((11 * src[3 * x] + 16 * src[3 * x + 1] + 5 * src[3 * x + 2]) >> 5);
+    GrayRow(rgb + static_cast<size_t>(y) * w * 3, out + static_cast<size_t>(y) * w, w);
   }
   return Outcome::kDone;
 }
@@ -326,11 +381,34 @@ struct CutBox {
   uint64_t pixels;
 };
 
-enum class CountResult { kFits, kOverflow, kCancelled };
+enum class CountResult { kFits, kOverflow, kCancelled, kNoMemory };
+
+// Once the precision is reduced to at most kDirectMax, every reduced colour has a slot in a
+// (s + 1)^3 table that holds its histogram entry + 1 (0: none yet), later its palette index.
+// It only speeds up finding entries; the hash chains are kept as they are for the colour list.
+constexpr int kDirectMax = 127;
+struct DirectSlots {
+  Block block;
+  uint16_t* slot = nullptr;
+  uint32_t side = 0;  // s + 1; 0 while the precision is above kDirectMax
+
+  inline uint32_t At(uint32_t r, uint32_t g, uint32_t b) const { return (r * side + g) * side + b; }
+  // Prepares an empty table for maximum value s; false when memory runs out.
+  bool Prepare(int maxValue) {
+    if (maxValue > kDirectMax) return true;
+    side = static_cast<uint32_t>(maxValue) + 1;
+    size_t count = static_cast<size_t>(side) * side * side;
+    if (!slot) return (slot = AllocateTable<uint16_t>(block, count)) != nullptr;
+    std::memset(slot, 0, count * sizeof(uint16_t));
+    return true;
+  }
+};
 
 // Counts the colours of all pixels, each byte reduced through `reduce`.
-CountResult CountColors(const uint8_t* rgb, size_t n, const uint8_t* reduce, ColorHistogram& h) {
+CountResult CountColors(const uint8_t* rgb, size_t n, const uint8_t* reduce, int maxValue,
+                        ColorHistogram& h, DirectSlots& direct) {
   h.Clear();
+  if (!direct.Prepare(maxValue)) return CountResult::kNoMemory;
   PhaseProgress progress("Histogram %d%% done, %d colors.", n, true);
   uint32_t lastKey = UINT32_MAX;
   int32_t lastEntry = -1;
@@ -345,14 +423,21 @@ CountResult CountColors(const uint8_t* rgb, size_t n, const uint8_t* reduce, Col
         ++h.pool[lastEntry].count;
         continue;
       }
-      int bucket = HashOf(r, g, b);
-      int32_t e = h.head[bucket];
-      while (e >= 0 && h.pool[e].key != key) e = h.pool[e].next;
+      int32_t e;
+      uint16_t* slot = nullptr;
+      if (direct.side) {
+        slot = &direct.slot[direct.At(r, g, b)];
+        e = static_cast<int32_t>(*slot) - 1;
+      } else {
+        e = h.Find(r, g, b);
+      }
       if (e < 0) {
         if (h.used == kHistogramPool) return CountResult::kOverflow;
+        int bucket = HashOf(r, g, b);
         e = h.used++;
         h.pool[e] = {key, 0, h.head[bucket], 0};
         h.head[bucket] = e;
+        if (slot) *slot = static_cast<uint16_t>(e + 1);
       }
       ++h.pool[e].count;
       lastKey = key;
@@ -417,11 +502,13 @@ Outcome DitherBest(const uint8_t* rgb, int32_t width, int32_t height, int limit,
   uint8_t reduce[256];
   for (int v = 0; v < 256; ++v) reduce[v] = static_cast<uint8_t>(v);
   int maxValue = 255;
+  DirectSlots direct;
   ShowPhase("Doing histogram");
   for (;;) {
-    CountResult result = CountColors(rgb, n, reduce, *hist);
+    CountResult result = CountColors(rgb, n, reduce, maxValue, *hist, direct);
     if (result == CountResult::kFits) break;
     if (result == CountResult::kCancelled) return Outcome::kCancelled;
+    if (result == CountResult::kNoMemory) return Outcome::kNoMemory;
     int reduced = maxValue >> 1;  // 16 levels a channel always fit, so this ends by 15
     for (int v = 0; v < 256; ++v) reduce[v] = static_cast<uint8_t>(reduce[v] * reduced / maxValue);
     maxValue = reduced;
@@ -487,6 +574,7 @@ Outcome DitherBest(const uint8_t* rgb, int32_t width, int32_t height, int limit,
       }
     }
     entry.index = static_cast<uint8_t>(best);
+    if (direct.side) direct.slot[direct.At(r, g, b)] = static_cast<uint16_t>(best);
   }
 
   PhaseProgress progress("Mapping colors %d%% done.", static_cast<uint64_t>(height));
@@ -497,6 +585,11 @@ Outcome DitherBest(const uint8_t* rgb, int32_t width, int32_t height, int limit,
     progress.Reach(static_cast<uint64_t>(y));
     const uint8_t* src = rgb + static_cast<size_t>(y) * w * 3;
     uint8_t* dst = out + static_cast<size_t>(y) * w;
+    if (direct.side) {
+      for (size_t x = 0; x < w; ++x, src += 3)
+        dst[x] = static_cast<uint8_t>(direct.slot[direct.At(reduce[src[0]], reduce[src[1]], reduce[src[2]])]);
+      continue;
+    }
     for (size_t x = 0; x < w; ++x, src += 3) {
       uint32_t r = reduce[src[0]], g = reduce[src[1]], b = reduce[src[2]];
       uint32_t key = (r << 16) | (g << 8) | b;
@@ -544,11 +637,12 @@ struct InverseMapCell {
 
 inline int WeightedDistance(int dr, int dg, int db) { return 20 * dr * dr + 39 * dg * dg + 8 * db * db; }
 
+// Working state of Slow (zero-filled when allocated).
 struct SlowState {
-  SlowHistogram* hist = nullptr;
-  InverseMapCell* cells = nullptr;  // 8 x 8 x 8
-  int colors = 0;
-  int pr[256] = {}, pg[256] = {}, pb[256] = {};
+  SlowHistogram* hist;
+  InverseMapCell* cells;  // 8 x 8 x 8
+  int colors;
+  int pr[256], pg[256], pb[256];
 
   void FillCell(InverseMapCell& cell, int cr, int cg, int cb) const {
     const int lo[3] = {cr * 32, cg * 32, cb * 32};
@@ -601,14 +695,11 @@ struct SlowState {
     return best;
   }
 
-  // The index of 5-bit cell `c`, resolved and stored when still -1.
-  int CellIndex(int c) {
-    int32_t v = hist->cell[c];
-    if (v < 0) {
-      v = Nearest((c >> 10) << 3, ((c >> 5) & 31) << 3, (c & 31) << 3);
-      hist->cell[c] = v;
-    }
-    return v;
+  // Resolves a cell that no source pixel fell in (it held -1) and stores its index.
+  int ResolveCell(int c) {
+    int k = Nearest((c >> 10) << 3, ((c >> 5) & 31) << 3, (c & 31) << 3);
+    hist->cell[c] = k;
+    return k;
   }
 };
 
@@ -631,8 +722,10 @@ Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit,
                    uint8_t* green, uint8_t* blue, uint8_t* out) {
   const size_t w = static_cast<size_t>(width);
   const size_t n = w * static_cast<size_t>(height);
-  Block histBlock, cellBlock, boxBlock;
-  SlowState state;
+  Block stateBlock, histBlock, cellBlock, boxBlock;
+  SlowState* slow = AllocateTable<SlowState>(stateBlock, 1);
+  if (!slow) return Outcome::kNoMemory;
+  SlowState& state = *slow;
   state.hist = AllocateTable<SlowHistogram>(histBlock, 1);
   state.cells = AllocateTable<InverseMapCell>(cellBlock, 8 * 8 * 8);
   SlowBox* boxes = AllocateTable<SlowBox>(boxBlock, static_cast<size_t>(limit));
@@ -731,7 +824,8 @@ Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit,
     cell[c] = cell[c] == 0 ? -1 : state.Nearest((c >> 10) << 3, ((c >> 5) & 31) << 3, (c & 31) << 3);
 
   ShowPhase("Doing Dither");
-  const ErrorShares& shares = Shares();
+  uint64_t packed[512];  // packed shares of the errors -256..255
+  for (int e = 0; e < 512; ++e) packed[e] = PackShares(Shares().at[e], 0);
   PhaseProgress progress("Dithered %d%%.", static_cast<uint64_t>(height));
   for (int32_t y = 0; y < height; ++y) {
     if (LoadCancelled()) return Outcome::kCancelled;
@@ -740,29 +834,29 @@ Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit,
     uint8_t* dst = out + static_cast<size_t>(y) * w;
     const int16_t* err = rows.current;
     int16_t* below = rows.next;
-    int32_t carryR = 0, carryG = 0, carryB = 0;
-    BelowCarry belowR, belowG, belowB;
+    int carryR = 0, carryG = 0, carryB = 0;
+    uint64_t pendingR = kFirstPending, pendingG = kFirstPending, pendingB = kFirstPending;
     for (size_t x = 0, x3 = 0; x < w; ++x, x3 += 3) {
-      int r = Clamp255(src[x3] + err[x3] + carryR);
-      int g = Clamp255(src[x3 + 1] + err[x3 + 1] + carryG);
-      int b = Clamp255(src[x3 + 2] + err[x3 + 2] + carryB);
+      int r = Clamp255(src[x3] + err[x3] - kBelowBias + carryR);
+      int g = Clamp255(src[x3 + 1] + err[x3 + 1] - kBelowBias + carryG);
+      int b = Clamp255(src[x3 + 2] + err[x3 + 2] - kBelowBias + carryB);
       int c = CellOf(r >> 3, g >> 3, b >> 3);
       int k = cell[c];
-      if (k < 0) k = state.CellIndex(c);
+      if (k < 0) k = state.ResolveCell(c);
       dst[x] = static_cast<uint8_t>(k);
-      const ErrorShares::Share& sr = shares.at[r - state.pr[k] + 256];
-      const ErrorShares::Share& sg = shares.at[g - state.pg[k] + 256];
-      const ErrorShares::Share& sb = shares.at[b - state.pb[k] + 256];
-      carryR = sr.seven;
-      carryG = sg.seven;
-      carryB = sb.seven;
-      belowR.Add(below, x3, sr);
-      belowG.Add(below + 1, x3, sg);
-      belowB.Add(below + 2, x3, sb);
+      uint64_t sr = packed[r - state.pr[k] + 256];
+      uint64_t sg = packed[g - state.pg[k] + 256];
+      uint64_t sb = packed[b - state.pb[k] + 256];
+      carryR = SevenOf(sr);
+      carryG = SevenOf(sg);
+      carryB = SevenOf(sb);
+      DiffuseBelow(pendingR, sr, below + x3 - 3);
+      DiffuseBelow(pendingG, sg, below + x3 - 2);
+      DiffuseBelow(pendingB, sb, below + x3 - 1);
     }
-    belowR.Finish(below, w * 3);
-    belowG.Finish(below + 1, w * 3);
-    belowB.Finish(below + 2, w * 3);
+    FinishBelow(pendingR, below + 3 * w - 3);
+    FinishBelow(pendingG, below + 3 * w - 2);
+    FinishBelow(pendingB, below + 3 * w - 1);
     rows.Swap();
   }
   progress.Reach(static_cast<uint64_t>(height));
