@@ -3,6 +3,8 @@
 
 #include "formats/bmp_reader.h"
 #include "formats/gif_reader.h"
+#include "formats/pcx_reader.h"
+#include "formats/pnm_reader.h"
 #include "formats/targa_reader.h"
 
 namespace pixavue {
@@ -12,7 +14,7 @@ const FormatEntry& FormatFor(int state) {
   static const FormatEntry kTable[] = {
       /* 0 GIF */ {"Loading a GIF file", LoadGIF, true},
       /* 1 VIEW */ {"", nullptr, false},
-      /* 2 PNM */ {"Loading a PBM file", nullptr, false},
+      /* 2 PNM */ {"Loading a PBM file", LoadPBM, false},
       /* 3 X11 */ {"Loading a X bitmap", nullptr, false},
       /* 4 Sun */ {"Loading a Sun Raster file", nullptr, false},
       /* 5 RLE */ {"Loading a Utah RLE file", nullptr, false},
@@ -21,7 +23,7 @@ const FormatEntry& FormatFor(int state) {
       /* 8 BMP */ {"Loading a BMP file", LoadBMP, true},
       /* 9 unknown */ {"", LoadTarga, true},
       /* 10 Targa */ {"Loading a Targa file", LoadTarga, true},
-      /* 11 PCX */ {"Loading a PCX file", nullptr, true},
+      /* 11 PCX */ {"Loading a PCX file", LoadPCX, true},
       /* 12 */ {"", nullptr, false},
       /* 13 metafile */ {"Loading a Meta file", nullptr, false},
   };
