@@ -83,7 +83,7 @@ std::vector<uint8_t> Encode(int width, int height, int components,
 uint8_t Gradient(int x, int y, int c) { return static_cast<uint8_t>(c == 0 ? x * 4 : c == 1 ? y * 4 : (x + y) * 2); }
 
 // Changes the frame size that a baseline or progressive frame header (SOF0, SOF2) declares.
-void SetFrameSize(std::vector<uint8_t>& jpeg, int width, int height) {
+[[maybe_unused]] void SetFrameSize(std::vector<uint8_t>& jpeg, int width, int height) {
   for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
     if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
       jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
