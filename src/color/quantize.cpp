@@ -114,7 +114,7 @@ struct DiffusionRows {
   int16_t* next = nullptr;     // errors for the row after it
 
   bool Allocate(int32_t width) {
-    size_t perRow = 3 * (static_cast<size_t>(width) + 1);
+    size_t perRow = 3 * (static_cast<size_t>(width) + 2);
     int16_t* p = AllocateTable<int16_t>(block, 2 * perRow);
     if (!p) return false;
     current = p + 3;
@@ -124,28 +124,55 @@ struct DiffusionRows {
   void Swap() { std::swap(current, next); }
 };
 
-// Adds the diffusion of one channel's error to the next row. `pendingLeft` holds what column
-// x - 1 has already received from this row, `pendingHere` what column x has; both roll on.
-struct BelowCarry {
-  int32_t pendingLeft = 0, pendingHere = 0;
-  inline void Add(int16_t* nextRow, size_t x3, const ErrorShares::Share& s) {
-    nextRow[x3 - 3] = static_cast<int16_t>(pendingLeft + s.three);  // x = 0: the spare
-    pendingLeft = pendingHere + s.five;
-    pendingHere = s.one;
-  }
-  // The last column's value; the share meant for the column past the right edge is dropped.
-  inline void Finish(int16_t* nextRow, size_t x3) { nextRow[x3 - 3] = static_cast<int16_t>(pendingLeft); }
-};
+// Adds a pixel's shares to the next row: 3/16 below left, 5/16 below, 1/16 below right (the
+// first share that column receives, so it is stored rather than added). Column -1 and column
+// width are spares whose values are never read; the caller zeroes column 0 before the row.
+inline void DiffuseBelow(int16_t* below, size_t x3, int threeR, int threeG, int threeB, int fiveR,
+                         int fiveG, int fiveB, int oneR, int oneG, int oneB) {
+  below[x3 - 3] = static_cast<int16_t>(below[x3 - 3] + threeR);
+  below[x3 - 2] = static_cast<int16_t>(below[x3 - 2] + threeG);
+  below[x3 - 1] = static_cast<int16_t>(below[x3 - 1] + threeB);
+  below[x3] = static_cast<int16_t>(below[x3] + fiveR);
+  below[x3 + 1] = static_cast<int16_t>(below[x3 + 1] + fiveG);
+  below[x3 + 2] = static_cast<int16_t>(below[x3 + 2] + fiveB);
+  below[x3 + 3] = static_cast<int16_t>(oneR);
+  below[x3 + 4] = static_cast<int16_t>(oneG);
+  below[x3 + 5] = static_cast<int16_t>(oneB);
+}
 
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
+// Working values (a source byte plus received errors) lie in -256..511. Tables indexed by them
+// span 1024 entries and the index is masked, so even a value out of that range cannot read
+// outside the table.
+constexpr int kWorkingBias = 256;
+constexpr int kWorkingSpan = 1024;
+inline size_t WorkingIndex(int v) { return static_cast<size_t>(v + kWorkingBias) & (kWorkingSpan - 1); }
+
 // ---- Exact mapping ("No Dithering") ------------------------------------------------------------
+
+// Keys (0xRRGGBB) seen by the exact mapping: an open-addressing table of 1024 slots for at
+// most 256 keys, so a lookup rarely probes more than one slot.
+struct KeySet {
+  uint32_t key[1024];  // key + 1; 0 for an empty slot
+  uint8_t position[1024];
+
+  static uint32_t Home(uint32_t key) { return (key * 2654435761u) >> 22; }
+  // The slot holding `key`, or the empty slot where it would go.
+  uint32_t Slot(uint32_t key) const {
+    uint32_t s = Home(key);
+    while (this->key[s] != 0 && this->key[s] != key + 1) s = (s + 1) & 1023;
+    return s;
+  }
+};
 
 // Maps the picture without loss when it has at most `limit` distinct colours; the palette is
 // the colours sorted by 0xRRGGBB.
 Outcome MapExactly(const uint8_t* rgb, size_t n, int limit, uint8_t* red, uint8_t* green,
                    uint8_t* blue, uint8_t* out) {
-  uint32_t keys[256];
+  KeySet set;
+  std::memset(set.key, 0, sizeof set.key);
+  uint32_t keys[256];  // ascending
   int count = 0;
   uint32_t lastKey = UINT32_MAX;  // no colour has this key
   const uint8_t* p = rgb;
@@ -154,13 +181,16 @@ Outcome MapExactly(const uint8_t* rgb, size_t n, int limit, uint8_t* red, uint8_
     uint32_t key = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
     if (key == lastKey) continue;
     lastKey = key;
-    uint32_t* at = std::lower_bound(keys, keys + count, key);
-    if (at != keys + count && *at == key) continue;
+    uint32_t slot = set.Slot(key);
+    if (set.key[slot] != 0) continue;
     if (count == limit) return Outcome::kNotApplicable;
+    set.key[slot] = key + 1;
+    uint32_t* at = std::lower_bound(keys, keys + count, key);
     std::memmove(at + 1, at, static_cast<size_t>(keys + count - at) * sizeof(uint32_t));
     *at = key;
     ++count;
   }
+  for (int i = 0; i < count; ++i) set.position[set.Slot(keys[i])] = static_cast<uint8_t>(i);
 
   PhaseProgress progress("No Dithering %d%% done.", n);
   lastKey = UINT32_MAX;
@@ -173,7 +203,7 @@ Outcome MapExactly(const uint8_t* rgb, size_t n, int limit, uint8_t* red, uint8_
       uint32_t key = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
       if (key != lastKey) {
         lastKey = key;
-        lastIndex = static_cast<uint8_t>(std::lower_bound(keys, keys + count, key) - keys);
+        lastIndex = set.position[set.Slot(key)];
       }
       out[i] = lastIndex;
     }
@@ -202,29 +232,34 @@ Outcome DitherQuick(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* 
     blue[i] = static_cast<uint8_t>(((i & 3) * 16320 + 96) / 192);
   }
 
-  // Per clamped channel value: the index bits it contributes and the shares of its error
-  // (value - palette level), so the pixel loop needs one table read per channel.
+  // Per working value v (source plus received errors, -256..511): the index bits of the
+  // clamped value and the shares of its error (clamped value - palette level), so the pixel
+  // loop needs one table read per channel and no clamping. Quick's errors are below 37 in
+  // size, so the shares fit in 8 bits.
   struct ValueEntry {
-    ErrorShares::Share share;
-    uint8_t bits;
+    int8_t seven, five, three, one;
+    uint8_t bits, unused[3];  // 8 bytes: the index is a shift
   };
   struct ValueTables {
-    ValueEntry red[256], green[256], blue[256];
+    ValueEntry red[kWorkingSpan], green[kWorkingSpan], blue[kWorkingSpan];
   };
   static const ValueTables tables = [] {
     const ErrorShares& shares = Shares();
     ValueTables t{};
-    for (int v = 0; v < 256; ++v) {
-      t.red[v] = {shares.at[v - QuickRedGreenLevel(v >> 5) + 256], static_cast<uint8_t>(v & 0xE0)};
-      t.green[v] = {shares.at[v - QuickRedGreenLevel(v >> 5) + 256],
-                    static_cast<uint8_t>((v & 0xE0) >> 3)};
-      t.blue[v] = {shares.at[v - QuickBlueLevel(v >> 6) + 256], static_cast<uint8_t>(v >> 6)};
+    auto entry = [&](int clamped, int level, int bits) {
+      const ErrorShares::Share& s = shares.at[clamped - level + 256];
+      return ValueEntry{static_cast<int8_t>(s.seven), static_cast<int8_t>(s.five),
+                        static_cast<int8_t>(s.three), static_cast<int8_t>(s.one),
+                        static_cast<uint8_t>(bits), {}};
+    };
+    for (int i = 0; i < kWorkingSpan; ++i) {
+      int v = Clamp255(i - kWorkingBias);
+      t.red[i] = entry(v, QuickRedGreenLevel(v >> 5), v & 0xE0);
+      t.green[i] = entry(v, QuickRedGreenLevel(v >> 5), (v & 0xE0) >> 3);
+      t.blue[i] = entry(v, QuickBlueLevel(v >> 6), v >> 6);
     }
     return t;
   }();
-  const ValueEntry* redTable = tables.red;
-  const ValueEntry* greenTable = tables.green;
-  const ValueEntry* blueTable = tables.blue;
 
   DiffusionRows rows;
   if (!rows.Allocate(width)) return Outcome::kNoMemory;
@@ -238,22 +273,17 @@ Outcome DitherQuick(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* 
     const int16_t* err = rows.current;
     int16_t* below = rows.next;
     int32_t carryR = 0, carryG = 0, carryB = 0;
-    BelowCarry belowR, belowG, belowB;
+    below[0] = below[1] = below[2] = 0;
     for (size_t x = 0, x3 = 0; x < w; ++x, x3 += 3) {
-      const ValueEntry& r = redTable[Clamp255(src[x3] + err[x3] + carryR)];
-      const ValueEntry& g = greenTable[Clamp255(src[x3 + 1] + err[x3 + 1] + carryG)];
-      const ValueEntry& b = blueTable[Clamp255(src[x3 + 2] + err[x3 + 2] + carryB)];
+      const ValueEntry& r = tables.red[WorkingIndex(src[x3] + err[x3] + carryR)];
+      const ValueEntry& g = tables.green[WorkingIndex(src[x3 + 1] + err[x3 + 1] + carryG)];
+      const ValueEntry& b = tables.blue[WorkingIndex(src[x3 + 2] + err[x3 + 2] + carryB)];
       dst[x] = static_cast<uint8_t>(r.bits | g.bits | b.bits);
-      carryR = r.share.seven;
-      carryG = g.share.seven;
-      carryB = b.share.seven;
-      belowR.Add(below, x3, r.share);
-      belowG.Add(below + 1, x3, g.share);
-      belowB.Add(below + 2, x3, b.share);
+      carryR = r.seven;
+      carryG = g.seven;
+      carryB = b.seven;
+      DiffuseBelow(below, x3, r.three, g.three, b.three, r.five, g.five, b.five, r.one, g.one, b.one);
     }
-    belowR.Finish(below, w * 3);
-    belowG.Finish(below + 1, w * 3);
-    belowB.Finish(below + 2, w * 3);
     rows.Swap();
   }
   progress.Reach(static_cast<uint64_t>(height));
@@ -262,16 +292,31 @@ Outcome DitherQuick(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* 
 
 // ---- Gray ---------------------------------------------------------------------------------------
 
+// One row of grey levels. On x86-64 with GCC it is also built for AVX2, where the compiler
+// vectorises the three-byte pixels; the variant is chosen once when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void GrayRow(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t width) {
+  size_t x = 0;
+  // Blocks of a fixed 32 pixels, which the compiler vectorises without a remainder loop.
+  for (; x + 32 <= width; x += 32) {
+    const uint8_t* __restrict s = src + 3 * x;
+    uint8_t* __restrict d = dst + x;
+    for (int i = 0; i < 32; ++i)
+      d[i] = static_cast<uint8_t>((11 * s[3 * i] + 16 * s[3 * i + 1] + 5 * s[3 * i + 2]) >> 5);
+  }
+  for (; x < width; ++x)
+    dst[x] = static_cast<uint8_t>((11 * src[3 * x] + 16 * src[3 * x + 1] + 5 * src[3 * x + 2]) >> 5);
+}
+
 Outcome MapGray(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* red, uint8_t* green,
                 uint8_t* blue, uint8_t* out) {
   for (int i = 0; i < 256; ++i) red[i] = green[i] = blue[i] = static_cast<uint8_t>(i);
   const size_t w = static_cast<size_t>(width);
   for (int32_t y = 0; y < height; ++y) {
     if (LoadCancelled()) return Outcome::kCancelled;
-    const uint8_t* src = rgb + static_cast<size_t>(y) * w * 3;
-    uint8_t* dst = out + static_cast<size_t>(y) * w;
-    for (size_t x = 0; x < w; ++x)
-      dst[x] = static_cast<uint8_t>((11 * src[3 * x] + 16 * src[3 * x + 1] + 5 * src[3 * x + 2]) >> 5);
+    GrayRow(rgb + static_cast<size_t>(y) * w * 3, out + static_cast<size_t>(y) * w, w);
   }
   return Outcome::kDone;
 }
@@ -326,11 +371,34 @@ struct CutBox {
   uint64_t pixels;
 };
 
-enum class CountResult { kFits, kOverflow, kCancelled };
+enum class CountResult { kFits, kOverflow, kCancelled, kNoMemory };
+
+// Once the precision is reduced to at most kDirectMax, every reduced colour has a slot in a
+// (s + 1)^3 table that holds its histogram entry + 1 (0: none yet), later its palette index.
+// It only speeds up finding entries; the hash chains are kept as they are for the colour list.
+constexpr int kDirectMax = 127;
+struct DirectSlots {
+  Block block;
+  uint16_t* slot = nullptr;
+  uint32_t side = 0;  // s + 1; 0 while the precision is above kDirectMax
+
+  inline uint32_t At(uint32_t r, uint32_t g, uint32_t b) const { return (r * side + g) * side + b; }
+  // Prepares an empty table for maximum value s; false when memory runs out.
+  bool Prepare(int maxValue) {
+    if (maxValue > kDirectMax) return true;
+    side = static_cast<uint32_t>(maxValue) + 1;
+    size_t count = static_cast<size_t>(side) * side * side;
+    if (!slot) return (slot = AllocateTable<uint16_t>(block, count)) != nullptr;
+    std::memset(slot, 0, count * sizeof(uint16_t));
+    return true;
+  }
+};
 
 // Counts the colours of all pixels, each byte reduced through `reduce`.
-CountResult CountColors(const uint8_t* rgb, size_t n, const uint8_t* reduce, ColorHistogram& h) {
+CountResult CountColors(const uint8_t* rgb, size_t n, const uint8_t* reduce, int maxValue,
+                        ColorHistogram& h, DirectSlots& direct) {
   h.Clear();
+  if (!direct.Prepare(maxValue)) return CountResult::kNoMemory;
   PhaseProgress progress("Histogram %d%% done, %d colors.", n, true);
   uint32_t lastKey = UINT32_MAX;
   int32_t lastEntry = -1;
@@ -345,14 +413,21 @@ CountResult CountColors(const uint8_t* rgb, size_t n, const uint8_t* reduce, Col
         ++h.pool[lastEntry].count;
         continue;
       }
-      int bucket = HashOf(r, g, b);
-      int32_t e = h.head[bucket];
-      while (e >= 0 && h.pool[e].key != key) e = h.pool[e].next;
+      int32_t e;
+      uint16_t* slot = nullptr;
+      if (direct.side) {
+        slot = &direct.slot[direct.At(r, g, b)];
+        e = static_cast<int32_t>(*slot) - 1;
+      } else {
+        e = h.Find(r, g, b);
+      }
       if (e < 0) {
         if (h.used == kHistogramPool) return CountResult::kOverflow;
+        int bucket = HashOf(r, g, b);
         e = h.used++;
         h.pool[e] = {key, 0, h.head[bucket], 0};
         h.head[bucket] = e;
+        if (slot) *slot = static_cast<uint16_t>(e + 1);
       }
       ++h.pool[e].count;
       lastKey = key;
@@ -417,11 +492,13 @@ Outcome DitherBest(const uint8_t* rgb, int32_t width, int32_t height, int limit,
   uint8_t reduce[256];
   for (int v = 0; v < 256; ++v) reduce[v] = static_cast<uint8_t>(v);
   int maxValue = 255;
+  DirectSlots direct;
   ShowPhase("Doing histogram");
   for (;;) {
-    CountResult result = CountColors(rgb, n, reduce, *hist);
+    CountResult result = CountColors(rgb, n, reduce, maxValue, *hist, direct);
     if (result == CountResult::kFits) break;
     if (result == CountResult::kCancelled) return Outcome::kCancelled;
+    if (result == CountResult::kNoMemory) return Outcome::kNoMemory;
     int reduced = maxValue >> 1;  // 16 levels a channel always fit, so this ends by 15
     for (int v = 0; v < 256; ++v) reduce[v] = static_cast<uint8_t>(reduce[v] * reduced / maxValue);
     maxValue = reduced;
@@ -487,6 +564,7 @@ Outcome DitherBest(const uint8_t* rgb, int32_t width, int32_t height, int limit,
       }
     }
     entry.index = static_cast<uint8_t>(best);
+    if (direct.side) direct.slot[direct.At(r, g, b)] = static_cast<uint16_t>(best);
   }
 
   PhaseProgress progress("Mapping colors %d%% done.", static_cast<uint64_t>(height));
@@ -497,6 +575,11 @@ Outcome DitherBest(const uint8_t* rgb, int32_t width, int32_t height, int limit,
     progress.Reach(static_cast<uint64_t>(y));
     const uint8_t* src = rgb + static_cast<size_t>(y) * w * 3;
     uint8_t* dst = out + static_cast<size_t>(y) * w;
+    if (direct.side) {
+      for (size_t x = 0; x < w; ++x, src += 3)
+        dst[x] = static_cast<uint8_t>(direct.slot[direct.At(reduce[src[0]], reduce[src[1]], reduce[src[2]])]);
+      continue;
+    }
     for (size_t x = 0; x < w; ++x, src += 3) {
       uint32_t r = reduce[src[0]], g = reduce[src[1]], b = reduce[src[2]];
       uint32_t key = (r << 16) | (g << 8) | b;
@@ -544,11 +627,12 @@ struct InverseMapCell {
 
 inline int WeightedDistance(int dr, int dg, int db) { return 20 * dr * dr + 39 * dg * dg + 8 * db * db; }
 
+// Working state of Slow (zero-filled when allocated).
 struct SlowState {
-  SlowHistogram* hist = nullptr;
-  InverseMapCell* cells = nullptr;  // 8 x 8 x 8
-  int colors = 0;
-  int pr[256] = {}, pg[256] = {}, pb[256] = {};
+  SlowHistogram* hist;
+  InverseMapCell* cells;  // 8 x 8 x 8
+  int colors;
+  int pr[256], pg[256], pb[256];
 
   void FillCell(InverseMapCell& cell, int cr, int cg, int cb) const {
     const int lo[3] = {cr * 32, cg * 32, cb * 32};
@@ -601,14 +685,11 @@ struct SlowState {
     return best;
   }
 
-  // The index of 5-bit cell `c`, resolved and stored when still -1.
-  int CellIndex(int c) {
-    int32_t v = hist->cell[c];
-    if (v < 0) {
-      v = Nearest((c >> 10) << 3, ((c >> 5) & 31) << 3, (c & 31) << 3);
-      hist->cell[c] = v;
-    }
-    return v;
+  // Resolves a cell that no source pixel fell in (it held -1) and stores its index.
+  int ResolveCell(int c) {
+    int k = Nearest((c >> 10) << 3, ((c >> 5) & 31) << 3, (c & 31) << 3);
+    hist->cell[c] = k;
+    return k;
   }
 };
 
@@ -631,8 +712,10 @@ Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit,
                    uint8_t* green, uint8_t* blue, uint8_t* out) {
   const size_t w = static_cast<size_t>(width);
   const size_t n = w * static_cast<size_t>(height);
-  Block histBlock, cellBlock, boxBlock;
-  SlowState state;
+  Block stateBlock, histBlock, cellBlock, boxBlock;
+  SlowState* slow = AllocateTable<SlowState>(stateBlock, 1);
+  if (!slow) return Outcome::kNoMemory;
+  SlowState& state = *slow;
   state.hist = AllocateTable<SlowHistogram>(histBlock, 1);
   state.cells = AllocateTable<InverseMapCell>(cellBlock, 8 * 8 * 8);
   SlowBox* boxes = AllocateTable<SlowBox>(boxBlock, static_cast<size_t>(limit));
@@ -741,14 +824,14 @@ Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit,
     const int16_t* err = rows.current;
     int16_t* below = rows.next;
     int32_t carryR = 0, carryG = 0, carryB = 0;
-    BelowCarry belowR, belowG, belowB;
+    below[0] = below[1] = below[2] = 0;
     for (size_t x = 0, x3 = 0; x < w; ++x, x3 += 3) {
       int r = Clamp255(src[x3] + err[x3] + carryR);
       int g = Clamp255(src[x3 + 1] + err[x3 + 1] + carryG);
       int b = Clamp255(src[x3 + 2] + err[x3 + 2] + carryB);
       int c = CellOf(r >> 3, g >> 3, b >> 3);
       int k = cell[c];
-      if (k < 0) k = state.CellIndex(c);
+      if (k < 0) k = state.ResolveCell(c);
       dst[x] = static_cast<uint8_t>(k);
       const ErrorShares::Share& sr = shares.at[r - state.pr[k] + 256];
       const ErrorShares::Share& sg = shares.at[g - state.pg[k] + 256];
@@ -756,13 +839,9 @@ Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit,
       carryR = sr.seven;
       carryG = sg.seven;
       carryB = sb.seven;
-      belowR.Add(below, x3, sr);
-      belowG.Add(below + 1, x3, sg);
-      belowB.Add(below + 2, x3, sb);
+      DiffuseBelow(below, x3, sr.three, sg.three, sb.three, sr.five, sg.five, sb.five, sr.one,
+                   sg.one, sb.one);
     }
-    belowR.Finish(below, w * 3);
-    belowG.Finish(below + 1, w * 3);
-    belowB.Finish(below + 2, w * 3);
     rows.Swap();
   }
   progress.Reach(static_cast<uint64_t>(height));

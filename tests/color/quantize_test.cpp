@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/reader.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
 
@@ -162,6 +163,21 @@ TEST_F(QuantizeTest, QuickPaletteLevelsAndPureBlackAndWhite) {
   }
 }
 
+// A 2 x 2 picture worked through by hand; each channel sits on a level boundary where one
+// share's rounding decides the index. Errors e at (x, y) and what the next pixels receive:
+//   red:   e(0,0) = 31 gives 14 right, 10 below; (0,1) = 54 + 10 = 64 -> level 2, not 1.
+//   green: e(0,0) = 31 gives 2 below right; (1,1) = 30 + 2 = 32 -> level 1, not 0.
+//   blue:  e(0,0) = 77 - 85 = -8 gives -4 right, -3 below, -1 below right (halves away from
+//          zero); (1,0) = 67 - 4 = 63 -> level 0; e = 63 gives 12 below left, 20 below;
+//          (0,1) = 50 - 3 + 12 = 59, e = 59 gives 26 right; (1,1) = 18 - 1 + 20 + 26 = 63 -> 0.
+TEST_F(QuantizeTest, QuickDiffusionRoundsSharesHalfAwayFromZero) {
+  g_settings.checkQuantizeNeeded = 0;
+  Result run = Quantize({31, 31, 77, 22, 22, 67, 54, 25, 50, 33, 30, 18}, 2, 2, 256, kDitherQuick);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(std::vector<int>(run.indices.data(), run.indices.data() + 4),
+            (std::vector<int>{0x01, 0x24, 0x44, 0x04}));
+}
+
 // Error diffusion keeps the mean colour of a field that no palette colour matches.
 struct MeanCase {
   int method;
@@ -279,9 +295,13 @@ TEST_F(QuantizeTest, BestAndSlowKeepToTheColourLimit) {
 }
 
 TEST_F(QuantizeTest, GrayUsesTheLuminanceWeights) {
-  Result run = Quantize(FromKeys({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}), 4, 1, 256, kDitherGray);
+  // 45 x 2: rows longer than one 32-pixel block, with a remainder.
+  std::vector<uint8_t> rgb = Gradient(45, 2);
+  std::copy_n(std::begin({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}), 12, rgb.begin());
+  Result run = Quantize(rgb, 45, 2, 256, kDitherGray);
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(std::vector<int>(run.indices.data(), run.indices.data() + 4), (std::vector<int>{87, 127, 39, 255}));
+  for (int i = 0; i < 90; ++i) EXPECT_EQ(run.indices[i], GreyOf(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2])) << i;
   for (int i = 0; i < 256; ++i) EXPECT_EQ(KeyOf(run, i), uint32_t(i) * 0x010101u);
 }
 
