@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -209,36 +210,39 @@ TEST_F(JpegReaderTest, ColourFilesDecodeExactlyAt24Bits) {
 }
 
 // Quality of the reduction to 256 colours per file and method (PSNR in dB against the
-// reference; the bounds sit about 1 dB below what was measured).
+// reference; the bounds sit about 1 dB below what was measured). Built In and Quick are the
+// library's two- and one-pass quantizers, Best and Slow our own on the 24-bit decode.
 TEST_F(JpegReaderTest, ColourFilesReduceTo256ColoursWithinPsnrBounds) {
   PIXAVUE_REQUIRE_TESTDATA();
   struct Bounds {
     const char* file;
-    double builtIn, quick;
+    double builtIn, quick, best, slow;
   };
+  constexpr double kExact = std::numeric_limits<double>::infinity();  // one colour: mapped exactly
   const Bounds kBounds[] = {
-      // measured: Built In, Quick
-      {"jpeg/ga_1x1.jpg", 37.5, 51.5},                  // 38.75 52.90
-      {"jpeg/ga_odd.jpg", 38.5, 23.0},                  // 39.72 24.14
-      {"jpeg/ga_photo_444.jpg", 32.0, 22.5},            // 33.20 23.88
-      {"jpeg/ga_photo_arith.jpg", 31.0, 22.5},          // 32.43 23.84
-      {"jpeg/ga_photo_baseline.jpg", 30.0, 22.0},       // 31.22 22.98
-      {"jpeg/ga_photo_gm_progressive.jpg", 30.0, 22.0}, // 31.36 22.99
-      {"jpeg/ga_photo_im.jpg", 33.5, 23.0},             // 34.81 24.11
-      {"jpeg/ga_photo_pil_422.jpg", 31.0, 22.5},        // 32.20 23.84
-      {"jpeg/ga_photo_progressive.jpg", 33.0, 23.0},    // 33.98 24.12
-      {"jpeg/ga_photo_restart_opt.jpg", 31.0, 22.5},    // 32.43 23.84
-      {"jpeg/irs_progressive_test.jpg", 37.0, 25.0},    // 38.44 26.03
-      {"jpeg/ljt_testorig.jpg", 31.5, 22.0},            // 32.87 23.36
-      {"jpeg/pil_hopper.jpg", 31.5, 21.0},              // 32.89 22.41
-      {"jpeg/zig_subsampling_420.jpg", 33.0, 23.0},     // 34.30 23.97
-      {"jpeg/zig_subsampling_422.jpg", 33.0, 23.0},     // 34.38 24.06
-      {"jpeg/zig_subsampling_444.jpg", 33.0, 23.0},     // 34.14 24.20
+      // bounds                                        measured: Built In, Quick, Best, Slow
+      {"jpeg/ga_1x1.jpg", 37.5, 51.5, kExact, kExact},                  // 38.75 52.90 inf   inf
+      {"jpeg/ga_odd.jpg", 38.5, 23.0, 38.0, 34.0},                      // 39.72 24.14 39.24 35.20
+      {"jpeg/ga_photo_444.jpg", 32.0, 22.5, 32.5, 30.5},                // 33.20 23.88 33.74 31.67
+      {"jpeg/ga_photo_arith.jpg", 31.0, 22.5, 32.5, 30.0},              // 32.43 23.84 33.50 31.13
+      {"jpeg/ga_photo_baseline.jpg", 30.0, 22.0, 32.0, 29.5},           // 31.22 22.98 33.32 30.52
+      {"jpeg/ga_photo_gm_progressive.jpg", 30.0, 22.0, 32.5, 29.0},     // 31.36 22.99 33.50 30.41
+      {"jpeg/ga_photo_im.jpg", 33.5, 23.0, 34.5, 33.0},                 // 34.81 24.11 35.84 34.14
+      {"jpeg/ga_photo_pil_422.jpg", 31.0, 22.5, 32.0, 30.0},            // 32.20 23.84 33.08 31.19
+      {"jpeg/ga_photo_progressive.jpg", 33.0, 23.0, 34.5, 32.5},        // 33.98 24.12 35.47 33.90
+      {"jpeg/ga_photo_restart_opt.jpg", 31.0, 22.5, 32.5, 30.0},        // 32.43 23.84 33.50 31.13
+      {"jpeg/irs_progressive_test.jpg", 37.0, 25.0, 34.5, 32.0},        // 38.44 26.03 35.79 33.42
+      {"jpeg/ljt_testorig.jpg", 31.5, 22.0, 33.0, 29.5},                // 32.87 23.36 34.28 30.74
+      {"jpeg/pil_hopper.jpg", 31.5, 21.0, 33.5, 30.5},                  // 32.89 22.41 34.64 31.74
+      {"jpeg/zig_subsampling_420.jpg", 33.0, 23.0, 35.0, 29.0},         // 34.30 23.97 35.98 30.21
+      {"jpeg/zig_subsampling_422.jpg", 33.0, 23.0, 35.0, 29.5},         // 34.38 24.06 36.03 30.65
+      {"jpeg/zig_subsampling_444.jpg", 33.0, 23.0, 35.0, 29.5},         // 34.14 24.20 36.34 30.61
   };
   ASSERT_EQ(std::size(kBounds), UndamagedFiles(false).size());
   for (auto& b : kBounds) {
     RgbImage ref = ReadReference(b.file);
-    for (auto [method, bound] : {std::pair{kDitherBuiltIn, b.builtIn}, std::pair{kDitherQuick, b.quick}}) {
+    for (auto [method, bound] : {std::pair{kDitherBuiltIn, b.builtIn}, std::pair{kDitherQuick, b.quick},
+                                 std::pair{kDitherBest, b.best}, std::pair{kDitherSlow, b.slow}}) {
       SCOPED_TRACE(std::string(b.file) + " method " + std::to_string(method));
       g_settings.jpegDither = method;
       Loaded l = LoadFile(test::TestDataPath(b.file));
