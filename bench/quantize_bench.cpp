@@ -51,13 +51,16 @@ std::vector<uint8_t> MakeLargePhoto(const Photo& p) {
       int x0 = static_cast<int>(fx >> 16), x1 = std::min(x0 + 1, p.width - 1);
       int64_t wx = fx & 0xFFFF;
       for (int c = 0; c < 3; ++c) {
-        auto at = [&](int xx, int yy) { return int64_t{p.rgb[(static_cast<size_t>(yy) * p.width + xx) * 3 + c]}; };
+        auto at = [&](int xx, int yy) {
+          return int64_t{p.rgb[(static_cast<size_t>(yy) * p.width + xx) * 3 + c]};
+        };
         int64_t top = at(x0, y0) * (65536 - wx) + at(x1, y0) * wx;
         int64_t bottom = at(x0, y1) * (65536 - wx) + at(x1, y1) * wx;
         int64_t v = (top * (65536 - wy) + bottom * wy) >> 32;
         seed = seed * 1664525u + 1013904223u;
         v += static_cast<int>((seed >> 24) % 5) - 2;
-        out[(static_cast<size_t>(y) * kWidth + x) * 3 + c] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+        out[(static_cast<size_t>(y) * kWidth + x) * 3 + c] =
+            static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
       }
     }
   }

@@ -42,7 +42,9 @@ T* AllocateTable(Block& block, size_t count) {
 class PhaseProgress {
  public:
   PhaseProgress(const char* format, uint64_t total, bool withColors = false)
-      : format_(format), total_(total ? total : 1), withColors_(withColors),
+      : format_(format),
+        total_(total ? total : 1),
+        withColors_(withColors),
         enabled_(g_settings.showLoadProgress != 0) {}
 
   // Shows the texts of every step that `done` units reach. Returns the number of units at
@@ -105,40 +107,56 @@ const ErrorShares& Shares() {
   return shares;
 }
 
-// Working errors of one row: three channels per pixel, with one spare pixel in front so that
-// the share for the pixel left of column 0 lands in the spare and is dropped. Every error a
-// pixel receives is at most 112 + 80 + 48 + 16 = 256 in size, so 16 bits suffice.
+// Error diffusion to the next row. Each error's shares travel packed in one 64-bit word:
+// three 16-bit lanes hold 3/16, 5/16 and 1/16 of it, each plus kShareBias so that no lane is
+// negative, and the top bytes carry 7/16 (for the right neighbour) and, for Quick, the index
+// bits. One rolling word per channel collects what the next row receives: adding a pixel's
+// shares completes column x - 1 in the low lane (its 1/16 from x - 2, 5/16 from x - 1 and 3/16
+// from x), and shifting right by 16 moves on one column. Next-row values thus carry a bias of
+// 3 x kShareBias; every pixel receives at most 112 + 80 + 48 + 16 = 256 in size, so 16 bits
+// hold them.
+constexpr int kShareBias = 128;
+constexpr int kBelowBias = 3 * kShareBias;
+constexpr uint64_t kShareLanes = 0xFFFFFFFFFFFFull;             // the three share lanes
+constexpr uint64_t kFirstPending = uint64_t{kShareBias} << 16;  // column 0 gets no 1/16 from -1
+
+inline uint64_t PackShares(const ErrorShares::Share& s, int bits) {
+  return uint64_t(s.three + kShareBias) | uint64_t(s.five + kShareBias) << 16 |
+         uint64_t(s.one + kShareBias) << 32 | uint64_t(static_cast<uint8_t>(s.seven)) << 48 |
+         uint64_t(bits) << 56;
+}
+inline int SevenOf(uint64_t packed) { return static_cast<int8_t>(packed >> 48); }
+
+// Adds one pixel's packed shares to a channel's rolling word and stores the finished column
+// x - 1 (for x = 0 the spare column in front of the row).
+inline void DiffuseBelow(uint64_t& pending, uint64_t packed, int16_t* column) {
+  uint64_t t = pending + (packed & kShareLanes);
+  *column = static_cast<int16_t>(t & 0xFFFF);
+  pending = t >> 16;
+}
+// The last column of the row (no 3/16 comes from beyond the right edge).
+inline void FinishBelow(uint64_t pending, int16_t* column) {
+  *column = static_cast<int16_t>((pending & 0xFFFF) + kShareBias);
+}
+
+// The biased errors received by the current and by the next row: three channels per pixel,
+// with a spare pixel in front of column 0.
 struct DiffusionRows {
   Block block;
-  int16_t* current = nullptr;  // errors received by the row being done (column 0 at index 0)
-  int16_t* next = nullptr;     // errors for the row after it
+  int16_t* current = nullptr;
+  int16_t* next = nullptr;
 
   bool Allocate(int32_t width) {
-    size_t perRow = 3 * (static_cast<size_t>(width) + 2);
+    size_t perRow = 3 * (static_cast<size_t>(width) + 1);
     int16_t* p = AllocateTable<int16_t>(block, 2 * perRow);
     if (!p) return false;
+    std::fill(p, p + 2 * perRow, static_cast<int16_t>(kBelowBias));  // the first row receives 0
     current = p + 3;
     next = p + perRow + 3;
     return true;
   }
   void Swap() { std::swap(current, next); }
 };
-
-// Adds a pixel's shares to the next row: 3/16 below left, 5/16 below, 1/16 below right (the
-// first share that column receives, so it is stored rather than added). Column -1 and column
-// width are spares whose values are never read; the caller zeroes column 0 before the row.
-inline void DiffuseBelow(int16_t* below, size_t x3, int threeR, int threeG, int threeB, int fiveR,
-                         int fiveG, int fiveB, int oneR, int oneG, int oneB) {
-  below[x3 - 3] = static_cast<int16_t>(below[x3 - 3] + threeR);
-  below[x3 - 2] = static_cast<int16_t>(below[x3 - 2] + threeG);
-  below[x3 - 1] = static_cast<int16_t>(below[x3 - 1] + threeB);
-  below[x3] = static_cast<int16_t>(below[x3] + fiveR);
-  below[x3 + 1] = static_cast<int16_t>(below[x3 + 1] + fiveG);
-  below[x3 + 2] = static_cast<int16_t>(below[x3 + 2] + fiveB);
-  below[x3 + 3] = static_cast<int16_t>(oneR);
-  below[x3 + 4] = static_cast<int16_t>(oneG);
-  below[x3 + 5] = static_cast<int16_t>(oneB);
-}
 
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
@@ -147,7 +165,9 @@ inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 // outside the table.
 constexpr int kWorkingBias = 256;
 constexpr int kWorkingSpan = 1024;
-inline size_t WorkingIndex(int v) { return static_cast<size_t>(v + kWorkingBias) & (kWorkingSpan - 1); }
+inline size_t WorkingIndex(int v) {
+  return static_cast<size_t>(v + kWorkingBias) & (kWorkingSpan - 1);
+}
 
 // ---- Exact mapping ("No Dithering") ------------------------------------------------------------
 
@@ -224,39 +244,28 @@ Outcome MapExactly(const uint8_t* rgb, size_t n, int limit, uint8_t* red, uint8_
 inline int QuickRedGreenLevel(int top3) { return (top3 * 8160 + 112) / 224; }
 inline int QuickBlueLevel(int top2) { return (top2 * 16320 + 96) / 192; }
 
-Outcome DitherQuick(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* red,
-                    uint8_t* green, uint8_t* blue, uint8_t* out) {
+Outcome DitherQuick(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* red, uint8_t* green,
+                    uint8_t* blue, uint8_t* out) {
   for (int i = 0; i < 256; ++i) {
     red[i] = static_cast<uint8_t>(((i & 0xE0) * 255 + 112) / 224);
     green[i] = static_cast<uint8_t>((((i >> 2) & 7) * 8160 + 112) / 224);
     blue[i] = static_cast<uint8_t>(((i & 3) * 16320 + 96) / 192);
   }
 
-  // Per working value v (source plus received errors, -256..511): the index bits of the
-  // clamped value and the shares of its error (clamped value - palette level), so the pixel
-  // loop needs one table read per channel and no clamping. Quick's errors are below 37 in
-  // size, so the shares fit in 8 bits.
-  struct ValueEntry {
-    int8_t seven, five, three, one;
-    uint8_t bits, unused[3];  // 8 bytes: the index is a shift
-  };
+  // Per working value v (source plus received errors, -256..511): the packed shares of the
+  // error of the clamped value (clamped value - palette level) with the index bits on top, so
+  // the pixel loop needs one table read per channel and no clamping.
   struct ValueTables {
-    ValueEntry red[kWorkingSpan], green[kWorkingSpan], blue[kWorkingSpan];
+    uint64_t red[kWorkingSpan], green[kWorkingSpan], blue[kWorkingSpan];
   };
   static const ValueTables tables = [] {
     const ErrorShares& shares = Shares();
     ValueTables t{};
-    auto entry = [&](int clamped, int level, int bits) {
-      const ErrorShares::Share& s = shares.at[clamped - level + 256];
-      return ValueEntry{static_cast<int8_t>(s.seven), static_cast<int8_t>(s.five),
-                        static_cast<int8_t>(s.three), static_cast<int8_t>(s.one),
-                        static_cast<uint8_t>(bits), {}};
-    };
     for (int i = 0; i < kWorkingSpan; ++i) {
       int v = Clamp255(i - kWorkingBias);
-      t.red[i] = entry(v, QuickRedGreenLevel(v >> 5), v & 0xE0);
-      t.green[i] = entry(v, QuickRedGreenLevel(v >> 5), (v & 0xE0) >> 3);
-      t.blue[i] = entry(v, QuickBlueLevel(v >> 6), v >> 6);
+      t.red[i] = PackShares(shares.at[v - QuickRedGreenLevel(v >> 5) + 256], v & 0xE0);
+      t.green[i] = PackShares(shares.at[v - QuickRedGreenLevel(v >> 5) + 256], (v & 0xE0) >> 3);
+      t.blue[i] = PackShares(shares.at[v - QuickBlueLevel(v >> 6) + 256], v >> 6);
     }
     return t;
   }();
@@ -272,18 +281,23 @@ Outcome DitherQuick(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* 
     uint8_t* dst = out + static_cast<size_t>(y) * w;
     const int16_t* err = rows.current;
     int16_t* below = rows.next;
-    int32_t carryR = 0, carryG = 0, carryB = 0;
-    below[0] = below[1] = below[2] = 0;
+    int carryR = 0, carryG = 0, carryB = 0;
+    uint64_t pendingR = kFirstPending, pendingG = kFirstPending, pendingB = kFirstPending;
     for (size_t x = 0, x3 = 0; x < w; ++x, x3 += 3) {
-      const ValueEntry& r = tables.red[WorkingIndex(src[x3] + err[x3] + carryR)];
-      const ValueEntry& g = tables.green[WorkingIndex(src[x3 + 1] + err[x3 + 1] + carryG)];
-      const ValueEntry& b = tables.blue[WorkingIndex(src[x3 + 2] + err[x3 + 2] + carryB)];
-      dst[x] = static_cast<uint8_t>(r.bits | g.bits | b.bits);
-      carryR = r.seven;
-      carryG = g.seven;
-      carryB = b.seven;
-      DiffuseBelow(below, x3, r.three, g.three, b.three, r.five, g.five, b.five, r.one, g.one, b.one);
+      uint64_t r = tables.red[WorkingIndex(src[x3] + err[x3] - kBelowBias + carryR)];
+      uint64_t g = tables.green[WorkingIndex(src[x3 + 1] + err[x3 + 1] - kBelowBias + carryG)];
+      uint64_t b = tables.blue[WorkingIndex(src[x3 + 2] + err[x3 + 2] - kBelowBias + carryB)];
+      dst[x] = static_cast<uint8_t>((r | g | b) >> 56);
+      carryR = SevenOf(r);
+      carryG = SevenOf(g);
+      carryB = SevenOf(b);
+      DiffuseBelow(pendingR, r, below + x3 - 3);
+      DiffuseBelow(pendingG, g, below + x3 - 2);
+      DiffuseBelow(pendingB, b, below + x3 - 1);
     }
+    FinishBelow(pendingR, below + 3 * w - 3);
+    FinishBelow(pendingG, below + 3 * w - 2);
+    FinishBelow(pendingB, below + 3 * w - 1);
     rows.Swap();
   }
   progress.Reach(static_cast<uint64_t>(height));
@@ -307,7 +321,8 @@ void GrayRow(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t widt
       d[i] = static_cast<uint8_t>((11 * s[3 * i] + 16 * s[3 * i + 1] + 5 * s[3 * i + 2]) >> 5);
   }
   for (; x < width; ++x)
-    dst[x] = static_cast<uint8_t>((11 * src[3 * x] + 16 * src[3 * x + 1] + 5 * src[3 * x + 2]) >> 5);
+    dst[x] =
+        static_cast<uint8_t>((11 * src[3 * x] + 16 * src[3 * x + 1] + 5 * src[3 * x + 2]) >> 5);
 }
 
 Outcome MapGray(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* red, uint8_t* green,
@@ -577,7 +592,8 @@ Outcome DitherBest(const uint8_t* rgb, int32_t width, int32_t height, int limit,
     uint8_t* dst = out + static_cast<size_t>(y) * w;
     if (direct.side) {
       for (size_t x = 0; x < w; ++x, src += 3)
-        dst[x] = static_cast<uint8_t>(direct.slot[direct.At(reduce[src[0]], reduce[src[1]], reduce[src[2]])]);
+        dst[x] = static_cast<uint8_t>(
+            direct.slot[direct.At(reduce[src[0]], reduce[src[1]], reduce[src[2]])]);
       continue;
     }
     for (size_t x = 0; x < w; ++x, src += 3) {
@@ -625,7 +641,9 @@ struct InverseMapCell {
   int32_t minDistance[256];
 };
 
-inline int WeightedDistance(int dr, int dg, int db) { return 20 * dr * dr + 39 * dg * dg + 8 * db * db; }
+inline int WeightedDistance(int dr, int dg, int db) {
+  return 20 * dr * dr + 39 * dg * dg + 8 * db * db;
+}
 
 // Working state of Slow (zero-filled when allocated).
 struct SlowState {
@@ -648,7 +666,9 @@ struct SlowState {
       limit = std::min(limit, WeightedDistance(farthest(o[0]), farthest(o[1]), farthest(o[2])));
     }
     int count = inside;
-    auto gap = [](int v, int low) { return v < low ? low - v : (v > low + 31 ? v - (low + 31) : 0); };
+    auto gap = [](int v, int low) {
+      return v < low ? low - v : (v > low + 31 ? v - (low + 31) : 0);
+    };
     for (int k = 0; k < colors; ++k) {
       int g[3] = {gap(pr[k], lo[0]), gap(pg[k], lo[1]), gap(pb[k], lo[2])};
       if (g[0] == 0 && g[1] == 0 && g[2] == 0) continue;  // inside, already listed
@@ -685,11 +705,23 @@ struct SlowState {
     return best;
   }
 
+  // For the dither loop, each cell's palette index with its colour: index | red << 8 |
+  // green << 16 | blue << 24 (colours are at most 248, so kUnmapped is no cell's value).
+  static constexpr uint32_t kUnmapped = 0xFFFFFFFF;
+  uint32_t mapped[32 * 32 * 32];
+
+  uint32_t Encode(int k) const {
+    return uint32_t(k) | uint32_t(pr[k]) << 8 | uint32_t(pg[k]) << 16 | uint32_t(pb[k]) << 24;
+  }
+  void EncodeCells() {
+    for (int c = 0; c < 32 * 32 * 32; ++c)
+      mapped[c] = hist->cell[c] < 0 ? kUnmapped : Encode(hist->cell[c]);
+  }
   // Resolves a cell that no source pixel fell in (it held -1) and stores its index.
-  int ResolveCell(int c) {
+  uint32_t ResolveCell(int c) {
     int k = Nearest((c >> 10) << 3, ((c >> 5) & 31) << 3, (c & 31) << 3);
     hist->cell[c] = k;
-    return k;
+    return mapped[c] = Encode(k);
   }
 };
 
@@ -811,10 +843,13 @@ Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit,
 
   ShowPhase("Mapping Colors");
   for (int c = 0; c < 32 * 32 * 32; ++c)
-    cell[c] = cell[c] == 0 ? -1 : state.Nearest((c >> 10) << 3, ((c >> 5) & 31) << 3, (c & 31) << 3);
+    cell[c] =
+        cell[c] == 0 ? -1 : state.Nearest((c >> 10) << 3, ((c >> 5) & 31) << 3, (c & 31) << 3);
 
   ShowPhase("Doing Dither");
-  const ErrorShares& shares = Shares();
+  state.EncodeCells();
+  uint64_t packed[512];  // packed shares of the errors -256..255
+  for (int e = 0; e < 512; ++e) packed[e] = PackShares(Shares().at[e], 0);
   PhaseProgress progress("Dithered %d%%.", static_cast<uint64_t>(height));
   for (int32_t y = 0; y < height; ++y) {
     if (LoadCancelled()) return Outcome::kCancelled;
@@ -823,25 +858,29 @@ Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit,
     uint8_t* dst = out + static_cast<size_t>(y) * w;
     const int16_t* err = rows.current;
     int16_t* below = rows.next;
-    int32_t carryR = 0, carryG = 0, carryB = 0;
-    below[0] = below[1] = below[2] = 0;
+    int carryR = 0, carryG = 0, carryB = 0;
+    uint64_t pendingR = kFirstPending, pendingG = kFirstPending, pendingB = kFirstPending;
     for (size_t x = 0, x3 = 0; x < w; ++x, x3 += 3) {
-      int r = Clamp255(src[x3] + err[x3] + carryR);
-      int g = Clamp255(src[x3 + 1] + err[x3 + 1] + carryG);
-      int b = Clamp255(src[x3 + 2] + err[x3 + 2] + carryB);
+      int r = Clamp255(src[x3] + err[x3] - kBelowBias + carryR);
+      int g = Clamp255(src[x3 + 1] + err[x3 + 1] - kBelowBias + carryG);
+      int b = Clamp255(src[x3 + 2] + err[x3 + 2] - kBelowBias + carryB);
       int c = CellOf(r >> 3, g >> 3, b >> 3);
-      int k = cell[c];
-      if (k < 0) k = state.ResolveCell(c);
-      dst[x] = static_cast<uint8_t>(k);
-      const ErrorShares::Share& sr = shares.at[r - state.pr[k] + 256];
-      const ErrorShares::Share& sg = shares.at[g - state.pg[k] + 256];
-      const ErrorShares::Share& sb = shares.at[b - state.pb[k] + 256];
-      carryR = sr.seven;
-      carryG = sg.seven;
-      carryB = sb.seven;
-      DiffuseBelow(below, x3, sr.three, sg.three, sb.three, sr.five, sg.five, sb.five, sr.one,
-                   sg.one, sb.one);
+      uint32_t m = state.mapped[c];
+      if (m == SlowState::kUnmapped) m = state.ResolveCell(c);
+      dst[x] = static_cast<uint8_t>(m);
+      uint64_t sr = packed[r - static_cast<int>((m >> 8) & 0xFF) + 256];
+      uint64_t sg = packed[g - static_cast<int>((m >> 16) & 0xFF) + 256];
+      uint64_t sb = packed[b - static_cast<int>(m >> 24) + 256];
+      carryR = SevenOf(sr);
+      carryG = SevenOf(sg);
+      carryB = SevenOf(sb);
+      DiffuseBelow(pendingR, sr, below + x3 - 3);
+      DiffuseBelow(pendingG, sg, below + x3 - 2);
+      DiffuseBelow(pendingB, sb, below + x3 - 1);
     }
+    FinishBelow(pendingR, below + 3 * w - 3);
+    FinishBelow(pendingG, below + 3 * w - 2);
+    FinishBelow(pendingB, below + 3 * w - 1);
     rows.Swap();
   }
   progress.Reach(static_cast<uint64_t>(height));

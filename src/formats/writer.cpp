@@ -86,6 +86,27 @@ void AtomicFile::PutBE32(uint32_t v) {
   PutBE16(static_cast<uint16_t>(v));
 }
 
+void AtomicFile::PatchLE32(uint64_t offset, uint32_t value) {
+  if (offset + 4 > Written()) {
+    failed_ = true;
+    return;
+  }
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  for (int i = 0; i < 4; ++i) {
+    uint64_t at = offset + i;
+    if (at >= written_) {
+      buffer_[at - written_] = bytes[i];  // still in the buffer
+      continue;
+    }
+    if (failed_ || !file_) continue;
+    // Already on disk: write through the file position and come back to the end.
+    if (std::fflush(file_) != 0 || std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0 ||
+        std::fputc(bytes[i], file_) == EOF || std::fseek(file_, 0, SEEK_END) != 0)
+      failed_ = true;
+  }
+}
+
 bool AtomicFile::Commit() {
   if (!file_) return false;
   Flush();

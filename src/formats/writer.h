@@ -50,6 +50,9 @@ class AtomicFile {
   void PutBE32(uint32_t v);
   void PutText(const std::string& text) { Write(text.data(), text.size()); }
 
+  // Overwrites 4 bytes already written at `offset` (a length field known only at the end).
+  void PatchLE32(uint64_t offset, uint32_t value);
+
   // Bytes written so far (including what is still buffered).
   uint64_t Written() const { return written_ + used_; }
   bool Failed() const { return failed_; }

@@ -70,6 +70,32 @@ void HeadlessPlatform::RequestClose(int exitCode) {
   closeExitCode_ = exitCode;
 }
 
+void HeadlessPlatform::LayoutAndShow() {
+  std::lock_guard lock(mutex_);
+  ++layouts_;
+}
+
+void HeadlessPlatform::RebuildDisplay() {}
+
+void HeadlessPlatform::PostCommand(int commandId) {
+  std::lock_guard lock(mutex_);
+  posted_.push_back(commandId);
+}
+
+void HeadlessPlatform::EnableOpenButtons(bool) {}
+
+void HeadlessPlatform::ClearOperations() {}
+
+std::vector<int> HeadlessPlatform::PostedCommands() {
+  std::lock_guard lock(mutex_);
+  return posted_;
+}
+
+int HeadlessPlatform::Layouts() {
+  std::lock_guard lock(mutex_);
+  return layouts_;
+}
+
 void HeadlessPlatform::QueueAnswer(int answer) {
   std::lock_guard lock(mutex_);
   answers_.push_back(answer);
@@ -116,6 +142,8 @@ void HeadlessPlatform::Clear() {
   title_.clear();
   beeps_.clear();
   menuStates_.clear();
+  posted_.clear();
+  layouts_ = 0;
   errorAlarms_ = 0;
   closeRequested_ = false;
   closeExitCode_ = 0;

@@ -50,6 +50,16 @@ class Platform {
   virtual void RequestClose(int exitCode) = 0;
   // True for runs without any window (batch conversion, tools, tests).
   virtual bool IsHeadless() const = 0;
+  // The display set-up after the picture's size or pixels changed: fit the window, rebuild the
+  // bitmap and draw it. RebuildDisplay keeps the window where it is (colour changes).
+  virtual void LayoutAndShow() = 0;
+  virtual void RebuildDisplay() = 0;
+  // Posts a command to the main window (asynchronous).
+  virtual void PostCommand(int commandId) = 0;
+  // Enables or disables the Open File dialog's "Open", "P" and "N" buttons.
+  virtual void EnableOpenButtons(bool enabled) = 0;
+  // Empties the Image Information window's list of operations.
+  virtual void ClearOperations() = 0;
 };
 
 // The platform in use. Starts as a process-wide HeadlessPlatform that writes messages to stderr.
@@ -74,6 +84,11 @@ class HeadlessPlatform : public Platform {
   void SetMenuState(int state) override;
   void RequestClose(int exitCode) override;
   bool IsHeadless() const override { return true; }
+  void LayoutAndShow() override;
+  void RebuildDisplay() override;
+  void PostCommand(int commandId) override;
+  void EnableOpenButtons(bool enabled) override;
+  void ClearOperations() override;
 
   void QueueAnswer(int answer);
   void SetEcho(bool echo);
@@ -83,6 +98,8 @@ class HeadlessPlatform : public Platform {
   std::vector<std::string> Titles();
   std::vector<std::pair<int, int>> Beeps();
   std::vector<int> MenuStates();
+  std::vector<int> PostedCommands();
+  int Layouts();  // LayoutAndShow calls
   int ErrorAlarms();
   bool CloseRequested();
   int CloseExitCode();
@@ -96,6 +113,8 @@ class HeadlessPlatform : public Platform {
   std::string title_;
   std::vector<std::pair<int, int>> beeps_;
   std::vector<int> menuStates_;
+  std::vector<int> posted_;
+  int layouts_ = 0;
   int errorAlarms_ = 0;
   bool closeRequested_ = false;
   int closeExitCode_ = 0;

@@ -174,32 +174,39 @@ bool WorkerThread::Wait(std::chrono::milliseconds timeout) {
   return !control_ || control_->done_.WaitFor(timeout);
 }
 
+bool IdleStarvationGuard(const std::atomic<pid_t>& workerId, std::chrono::milliseconds window) {
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  std::thread canary([flag, stop] {
+    SetThreadPriority(CurrentTid(), PriorityClass::Idle, 0);
+    while (!stop->load()) {
+      flag->store(false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  bool raised = false;
+  const auto step = std::chrono::milliseconds(50);
+  while (workerId.load() != 0) {
+    flag->store(true);
+    // Sleep for the window, but notice the worker's end promptly.
+    for (auto slept = std::chrono::milliseconds(0); slept < window && workerId.load() != 0;
+         slept += step)
+      std::this_thread::sleep_for(step);
+    pid_t id = workerId.load();
+    if (id != 0 && flag->load()) {
+      if (id > 0) SetThreadPriority(id, PriorityClass::Regular, 0);
+      raised = true;
+      break;
+    }
+  }
+  stop->store(true);
+  canary.join();
+  return raised;
+}
+
 void StartIdleStarvationGuard(const std::atomic<pid_t>& workerId) {
   try {
-    std::thread([&workerId] {
-      auto flag = std::make_shared<std::atomic<bool>>(false);
-      auto stop = std::make_shared<std::atomic<bool>>(false);
-      std::thread canary([flag, stop] {
-        SetThreadPriority(CurrentTid(), PriorityClass::Idle, 0);
-        while (!stop->load()) {
-          flag->store(false);
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-      });
-      while (workerId.load() != 0) {
-        flag->store(true);
-        // Sleep 3 seconds, but notice the worker's end promptly.
-        for (int i = 0; i < 30 && workerId.load() != 0; ++i)
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pid_t id = workerId.load();
-        if (id != 0 && flag->load()) {
-          if (id > 0) SetThreadPriority(id, PriorityClass::Regular, 0);
-          break;
-        }
-      }
-      stop->store(true);
-      canary.join();
-    }).detach();
+    std::thread([&workerId] { IdleStarvationGuard(workerId); }).detach();
   } catch (...) {
   }
 }

@@ -112,9 +112,12 @@ class WorkerThread {
 };
 
 // Watches a worker that runs at idle priority: a canary thread at idle priority clears a flag
-// every 100 ms; when the flag stays set for 3 seconds (idle work gets no processor time) the
-// worker is raised to regular priority. Ends when the watched id becomes 0. Starts its own
-// thread and returns at once.
+// every 100 ms; when the flag stays set for `window` (idle work gets no processor time) the
+// worker is raised to regular priority and the watch ends. It also ends when the watched id
+// becomes 0. Returns true when it raised the worker. Runs on the calling thread.
+bool IdleStarvationGuard(const std::atomic<pid_t>& workerId,
+                         std::chrono::milliseconds window = std::chrono::seconds(3));
+// Runs IdleStarvationGuard on a thread of its own and returns at once.
 void StartIdleStarvationGuard(const std::atomic<pid_t>& workerId);
 
 }  // namespace pixavue

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -41,7 +40,9 @@ Result Quantize(const std::vector<uint8_t>& rgb, int width, int height, int limi
   return run;
 }
 
-uint32_t KeyOf(const Result& run, int i) { return run.red[i] << 16 | run.green[i] << 8 | run.blue[i]; }
+uint32_t KeyOf(const Result& run, int i) {
+  return run.red[i] << 16 | run.green[i] << 8 | run.blue[i];
+}
 
 // Pixels from a list of 0xRRGGBB colours.
 std::vector<uint8_t> FromKeys(const std::vector<uint32_t>& keys) {
@@ -89,8 +90,8 @@ struct ExactCase {
   int method;
   int limit;
   bool check;
-  bool exact;          // mapped without loss, palette sorted by 0xRRGGBB
-  const char* title;   // the method's title when it runs
+  bool exact;         // mapped without loss, palette sorted by 0xRRGGBB
+  const char* title;  // the method's title when it runs
 };
 
 class ExactPathTest : public QuantizeTest, public ::testing::WithParamInterface<ExactCase> {};
@@ -107,7 +108,8 @@ TEST_P(ExactPathTest, MapsFewColoursWithoutLossElseRunsTheMethod) {
   ASSERT_EQ(run.status, 0);
   if (c.exact) {
     EXPECT_TRUE(Titles().empty());
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(KeyOf(run, i), (std::vector<uint32_t>{0x000001, 0x0000FF, 0x00FF00, 0x808080, 0xFF0000}[i]));
+    const uint32_t sorted[5] = {0x000001, 0x0000FF, 0x00FF00, 0x808080, 0xFF0000};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(KeyOf(run, i), sorted[i]);
     EXPECT_EQ(run.red[5], kUnwritten);
     for (int i = 0; i < 21; ++i) EXPECT_EQ(KeyOf(run, run.indices[i]), keys[i]) << "pixel " << i;
   } else {
@@ -122,9 +124,9 @@ TEST_P(ExactPathTest, MapsFewColoursWithoutLossElseRunsTheMethod) {
 INSTANTIATE_TEST_SUITE_P(
     Methods, ExactPathTest,
     ::testing::Values(ExactCase{kDitherQuick, 256, true, true, ""},
-                      ExactCase{kDitherBest, 0, true, true, ""},     // 0 means 256
-                      ExactCase{kDitherSlow, 300, true, true, ""},   // above 256 means 256
-                      ExactCase{12345, 5, true, true, ""},           // exactly the limit
+                      ExactCase{kDitherBest, 0, true, true, ""},    // 0 means 256
+                      ExactCase{kDitherSlow, 300, true, true, ""},  // above 256 means 256
+                      ExactCase{12345, 5, true, true, ""},          // exactly the limit
                       ExactCase{kDitherBest, 4, true, false, "Doing Best Dither"},
                       ExactCase{kDitherSlow, 4, true, false, "Doing Slow Dither"},
                       ExactCase{12345, 256, false, false, "Doing Slow Dither"},
@@ -140,7 +142,7 @@ TEST_F(QuantizeTest, DisplayUsingSystemPaletteForcesQuick) {
     EXPECT_EQ(Titles(), std::vector<std::string>{"Doing Quick Dither"}) << method;
     EXPECT_EQ(KeyOf(run, 0xFF), 0xFFFFFFu);
     EXPECT_EQ(KeyOf(run, 0x6D), 0x6D6D55u);  // 3-3-2 entry 011 011 01
-    EXPECT_EQ(run.indices[0], 0x6D);        // (100, 100, 100), not mapped exactly
+    EXPECT_EQ(run.indices[0], 0x6D);         // (100, 100, 100), not mapped exactly
     EXPECT_EQ(run.indices[2], 0xFF);
     EXPECT_EQ(run.indices[3], 0x00);
   }
@@ -249,7 +251,8 @@ TEST_P(BestOverflowTest, CountsAgainAtLowerPrecisionAndScalesBack) {
     std::set<int> scaled;
     for (int q = 0; q <= c.maxValue; ++q) scaled.insert(q * 255 / c.maxValue);
     for (int i = 0; i < 256; ++i) {
-      EXPECT_TRUE(scaled.count(run.red[i]) && scaled.count(run.green[i]) && scaled.count(run.blue[i]))
+      EXPECT_TRUE(scaled.count(run.red[i]) && scaled.count(run.green[i]) &&
+                  scaled.count(run.blue[i]))
           << "entry " << i << " = " << std::hex << KeyOf(run, i);
     }
   }
@@ -257,12 +260,11 @@ TEST_P(BestOverflowTest, CountsAgainAtLowerPrecisionAndScalesBack) {
   EXPECT_GT(test::Psnr({c.width, c.height, rgb}, Expand(run, c.width, c.height)), 25.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, BestOverflowTest,
-    ::testing::Values(OverflowCase{"fits32767", 32767, 1, 1, 255},
-                      OverflowCase{"precision127", 32768, 1, 2, 127},
-                      OverflowCase{"precision63", 512, 256, 3, 63}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, BestOverflowTest,
+                         ::testing::Values(OverflowCase{"fits32767", 32767, 1, 1, 255},
+                                           OverflowCase{"precision127", 32768, 1, 2, 127},
+                                           OverflowCase{"precision63", 512, 256, 3, 63}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Slow ---------------------------------------------------------------------------------------
 
@@ -300,8 +302,10 @@ TEST_F(QuantizeTest, GrayUsesTheLuminanceWeights) {
   std::copy_n(std::begin({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}), 12, rgb.begin());
   Result run = Quantize(rgb, 45, 2, 256, kDitherGray);
   ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(std::vector<int>(run.indices.data(), run.indices.data() + 4), (std::vector<int>{87, 127, 39, 255}));
-  for (int i = 0; i < 90; ++i) EXPECT_EQ(run.indices[i], GreyOf(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2])) << i;
+  EXPECT_EQ(std::vector<int>(run.indices.data(), run.indices.data() + 4),
+            (std::vector<int>{87, 127, 39, 255}));
+  for (int i = 0; i < 90; ++i)
+    EXPECT_EQ(run.indices[i], GreyOf(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2])) << i;
   for (int i = 0; i < 256; ++i) EXPECT_EQ(KeyOf(run, i), uint32_t(i) * 0x010101u);
 }
 
@@ -356,7 +360,9 @@ TEST_F(QuantizeTest, ProgressTextsOnlyWithShowLoadProgress) {
 
   g_settings.checkQuantizeNeeded = 1;
   platform_.Clear();
-  ASSERT_EQ(Quantize(FromKeys(std::vector<uint32_t>(1000, 0x123456)), 1000, 1, 256, kDitherQuick).status, 0);
+  ASSERT_EQ(
+      Quantize(FromKeys(std::vector<uint32_t>(1000, 0x123456)), 1000, 1, 256, kDitherQuick).status,
+      0);
   t = Titles();
   ASSERT_EQ(t.size(), 11u);
   EXPECT_EQ(t[0], "No Dithering 0% done.");
@@ -397,8 +403,8 @@ TEST_P(CancelTest, ReturnsOneAndNoBuffer) {
   g_settings.checkQuantizeNeeded = c.check;
   g_loadCancel = *c.trigger == 0;
   // 300 x 300: the histogram count spans more than one polling chunk.
-  std::vector<uint8_t> rgb = c.check ? FromKeys(std::vector<uint32_t>(300 * 300, 0x123456))
-                                     : Gradient(300, 300);
+  std::vector<uint8_t> rgb =
+      c.check ? FromKeys(std::vector<uint32_t>(300 * 300, 0x123456)) : Gradient(300, 300);
   Result run = Quantize(rgb, 300, 300, 256, c.method);
   SetPlatform(&platform_);
   EXPECT_EQ(run.status, 1);
@@ -409,19 +415,21 @@ TEST_P(CancelTest, ReturnsOneAndNoBuffer) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, CancelTest,
-    ::testing::Values(CancelCase{kDitherQuick, false, ""}, CancelCase{kDitherBest, false, ""},
-                      CancelCase{kDitherSlow, false, ""}, CancelCase{kDitherGray, false, ""},
-                      CancelCase{kDitherQuick, true, ""},
-                      CancelCase{kDitherQuick, true, "No Dithering 50%"},
-                      CancelCase{kDitherQuick, false, "Dithered 50%"},
-                      CancelCase{kDitherBest, false, "Histogram 50%"},
-                      CancelCase{kDitherBest, false, "Mapping colors 50%"},
-                      CancelCase{kDitherSlow, false, "Mapping Colors"},
-                      CancelCase{kDitherSlow, false, "Dithered 50%"}));
+INSTANTIATE_TEST_SUITE_P(Phases, CancelTest,
+                         ::testing::Values(CancelCase{kDitherQuick, false, ""},
+                                           CancelCase{kDitherBest, false, ""},
+                                           CancelCase{kDitherSlow, false, ""},
+                                           CancelCase{kDitherGray, false, ""},
+                                           CancelCase{kDitherQuick, true, ""},
+                                           CancelCase{kDitherQuick, true, "No Dithering 50%"},
+                                           CancelCase{kDitherQuick, false, "Dithered 50%"},
+                                           CancelCase{kDitherBest, false, "Histogram 50%"},
+                                           CancelCase{kDitherBest, false, "Mapping colors 50%"},
+                                           CancelCase{kDitherSlow, false, "Mapping Colors"},
+                                           CancelCase{kDitherSlow, false, "Dithered 50%"}));
 
-// ---- Real photographs -----------------------------------------------------------------------------
+// ---- Real photographs
+// -----------------------------------------------------------------------------
 
 struct PhotoCase {
   const char* file;
@@ -443,8 +451,8 @@ TEST_P(PhotoTest, ReducesWithSensibleQuality) {
                photo.rgb.begin() + (y + 1) * photo.width * 3);
   Result run = Quantize(rgb, photo.width, photo.height, 256, c.method);
   ASSERT_EQ(run.status, 0);
-  test::RgbImage out = test::ExpandPicture(run.indices.data(), photo.width, photo.height,
-                                           run.red, run.green, run.blue);
+  test::RgbImage out = test::ExpandPicture(run.indices.data(), photo.width, photo.height, run.red,
+                                           run.green, run.blue);
   double psnr = test::Psnr(photo, out);
   std::printf("  %s method %d: PSNR %.2f dB\n", c.file, c.method, psnr);
   EXPECT_GT(psnr, c.minPsnr);

@@ -1,0 +1,66 @@
+// Feeds arbitrary palette snapshot and dither table files to the system-colour dither.
+// Input: one mode byte, 768 bytes for "Pixavue.pal", the rest for "Pixavue.dth". With an odd
+// mode byte the table file is filled up to its full 131,584 bytes by repeating the given bytes,
+// so that short inputs also reach arbitrary counts and lists.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "color/system_dither.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "shell/picture.h"
+
+namespace {
+void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static pixavue::HeadlessPlatform platform;
+  static const std::string base = [] {
+    platform.SetEcho(false);
+    pixavue::SetPlatform(&platform);
+    pixavue::g_warnings = false;
+    pixavue::g_settings.showLoadProgress = 0;
+    return "/tmp/pixavue-dither-fuzz-" + std::to_string(getpid());
+  }();
+  if (size < 1) return 0;
+  const bool fill = (data[0] & 1) != 0;
+  ++data;
+  --size;
+  size_t palBytes = size < 768 ? size : 768;
+  WriteFile(base + ".pal", data, palBytes);
+  const uint8_t* table = data + palBytes;
+  size_t tableBytes = size - palBytes;
+  if (fill && tableBytes > 0) {
+    std::vector<uint8_t> full(pixavue::kDitherTableFileSize);
+    for (size_t i = 0; i < full.size(); ++i) full[i] = table[i % tableBytes];
+    WriteFile(base + ".dth", full.data(), full.size());
+  } else {
+    WriteFile(base + ".dth", table, tableBytes);
+  }
+
+  pixavue::LoadSystemPaletteSnapshot(base + ".pal");
+  // A picture that uses every palette index, with a palette taken from the snapshot bytes.
+  constexpr int kWidth = 23, kHeight = 13;
+  uint8_t pixels[kWidth * kHeight];
+  uint8_t red[256], green[256], blue[256];
+  for (int i = 0; i < kWidth * kHeight; ++i) pixels[i] = static_cast<uint8_t>(i * 37);
+  for (int i = 0; i < 256; ++i) {
+    red[i] = palBytes ? data[(3 * i + 1) % palBytes] : static_cast<uint8_t>(i);
+    green[i] = palBytes ? data[(5 * i + 2) % palBytes] : static_cast<uint8_t>(255 - i);
+    blue[i] = palBytes ? data[(7 * i) % palBytes] : static_cast<uint8_t>(i * 3);
+  }
+  int32_t count = 256;
+  pixavue::DitherToSystem(pixels, red, green, blue, kWidth, kHeight, &count, base + ".dth");
+  if (count != 256) __builtin_trap();
+  return 0;
+}

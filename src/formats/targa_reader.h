@@ -1,0 +1,32 @@
+// Targa (Truevision TGA) reader: colour-mapped, true-colour and greyscale pictures (image types
+// 1, 2, 3 and their run-length forms 9, 10, 11), 8, 15, 16, 24 or 32 bits a pixel, with no,
+// two-way or four-way row interleaving and any of the four origins.
+//
+// Every picture is decoded to 24-bit RGB first and then reduced to at most 256 colours by
+// QuantizeTrueColor (pictures with few enough colours are mapped exactly).
+#pragma once
+
+#include <cstdint>
+
+#include "formats/byte_source.h"
+#include "formats/reader.h"
+
+namespace pixavue {
+
+// ReaderFn for Targa files. Sets the colour count to 256.
+Block LoadTarga(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
+                uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+
+// The same from an open byte source (memory or file); `path` only fills the file name text.
+// The fuzz target reads through this.
+Block LoadTargaFromSource(ByteSource& source, const char* path, int32_t* width, int32_t* height,
+                          uint8_t* red, uint8_t* green, uint8_t* blue, int32_t* colorCount,
+                          PictureInfo* info);
+
+// Decodes a Targa file to width x height RGB triples (red, green, blue), bottom row first,
+// without the colour reduction: the first half of LoadTargaFromSource, with the same messages,
+// notes and progress texts. Empty when no picture was read (error or cancel).
+Block ReadTargaRgb(ByteSource& source, const char* path, int32_t* width, int32_t* height,
+                   PictureInfo* info);
+
+}  // namespace pixavue

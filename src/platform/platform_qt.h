@@ -1,0 +1,69 @@
+// The platform seam for the Qt program: message boxes, the title line, beeps and display
+// requests, callable from any thread (work is marshalled to the GUI thread).
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace pixavue {
+
+// What the platform asks of the main window.
+class MainWindowHooks {
+ public:
+  virtual ~MainWindowHooks() = default;
+  virtual void SetTitle(const QString& title) = 0;
+  virtual void LayoutAndShow() = 0;
+  virtual void RebuildDisplay() = 0;
+  virtual void Dispatch(int commandId) = 0;
+  virtual void SetMenuState(int state) = 0;
+  virtual void CloseRequested() = 0;
+};
+
+class QtPlatform : public QObject, public Platform {
+  Q_OBJECT
+ public:
+  QtPlatform();
+
+  void SetMainWindow(MainWindowHooks* window) { window_ = window; }
+
+  int ShowMessage(const MessageRequest& request) override;
+  void SetStatusTitle(const std::string& text) override;
+  std::string StatusTitle() override;
+  void Beep(int hertz, int milliseconds) override;
+  void ErrorAlarm() override;
+  void SetMenuState(int state) override;
+  void RequestClose(int exitCode) override;
+  bool IsHeadless() const override { return false; }
+  void LayoutAndShow() override;
+  void RebuildDisplay() override;
+  void PostCommand(int commandId) override;
+  void EnableOpenButtons(bool enabled) override;
+  void ClearOperations() override;
+
+  // The exit status the program ends with (set by RequestClose).
+  int ExitCode() const { return exitCode_.load(); }
+
+  // Tests answer message boxes through this instead of a real box (nullptr: real boxes).
+  using MessageHook = std::function<int(const MessageRequest&)>;
+  void SetMessageHook(MessageHook hook);
+
+ private:
+  // Runs `f` on the GUI thread and waits for it.
+  void RunOnGuiThread(const std::function<void()>& f);
+  int ShowBox(const MessageRequest& request);
+
+  MainWindowHooks* window_ = nullptr;
+  std::mutex mutex_;
+  std::string title_;
+  MessageHook hook_;
+  std::atomic<int> exitCode_{0};
+};
+
+}  // namespace pixavue

@@ -1,0 +1,61 @@
+#include "shell/batch.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "color/display_palette.h"
+#include "formats/bmp_writer.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "shell/loader.h"
+#include "shell/picture.h"
+#include "shell/thread_slots.h"
+
+namespace pixavue {
+
+void BatchThreadBody(WorkerControl&) {
+  BuildDisplayPalette(nullptr, nullptr, nullptr, 0, PaletteMode::ResetOnly);
+  {
+    std::lock_guard lock(PictureMutex());
+    g_picture.pixels.Reset();
+  }
+  CopyText(g_picture.loadName, g_batch.input);
+  g_settings.displaySystemPalette = 1;
+
+  int exitCode = kExitOk;
+  if (!StartLoadThread()) {
+    exitCode = kExitFatal;
+  } else {
+    // Give the load a moment to start, then, for a slow batch, let it read at idle priority.
+    g_loadSlot.Wait(std::chrono::milliseconds(1000));
+    if (g_batch.slow) {
+      g_loadSlot.SetPriority(PriorityClass::Idle, 31);
+      StartIdleStarvationGuard(g_loadSlot.IdRef());
+    } else {
+      g_loadSlot.SetPriority(PriorityClass::Regular, 0);
+    }
+    g_loadSlot.Wait(std::chrono::hours(24 * 365));
+
+    if (std::strcmp(g_picture.loadName, kInternalImageName) == 0) {
+      // The input could not be read: writing the built-in picture would pass a failure off as
+      // a conversion. The reason is already in the note (and on standard error).
+      exitCode = kExitFatal;
+    } else {
+      g_picture.colorCount = 256;
+      g_settings.saveFormat = kSaveOs2Bmp;
+      g_settings.rleEncode = 0;
+      if (WriteBMP(g_batch.output.c_str(), g_picture.pixels.data(), g_picture.width,
+                   g_picture.height, g_picture.red, g_picture.green, g_picture.blue, 256) != 0)
+        exitCode = kExitFatal;
+    }
+  }
+  CurrentPlatform().RequestClose(exitCode);
+}
+
+void StartBatchConversion() {
+  static WorkerThread batchThread;
+  batchThread.Start(BatchThreadBody);
+}
+
+}  // namespace pixavue

@@ -1,0 +1,242 @@
+#include "shell/loader.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "color/display_palette.h"
+#include "color/order_palette.h"
+#include "shell/display.h"
+#include "settings/settings.h"
+#include "shell/alerts.h"
+#include "shell/internal_image.h"
+#include "shell/thread_slots.h"
+
+namespace pixavue {
+
+namespace {
+
+std::mutex g_textMutex;
+std::string g_currentFileText;
+std::string g_fileBeingSaved;
+ScriptStarter g_scriptStarter = nullptr;
+
+// Bounded comparison that stops at a zero byte, as the format tests want: a file that begins
+// with a zero byte matches no text.
+bool StartsWith(const uint8_t* bytes, const char* text) {
+  return std::strncmp(reinterpret_cast<const char*>(bytes), text, std::strlen(text)) == 0;
+}
+
+// Reads up to n first bytes of a file; false when it cannot be opened.
+bool ReadFirstBytes(const char* path, uint8_t* out, size_t n) {
+  std::memset(out, 0, n);
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  struct stat st;
+  bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) {
+    size_t got = std::fread(out, 1, n, f);
+    (void)got;  // bytes past a short file's end stay 0
+  }
+  std::fclose(f);
+  return regular;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The display set-up that follows every load.
+void DisplaySetUp() {
+  CurrentPlatform().LayoutAndShow();
+  g_loading = false;
+}
+
+}  // namespace
+
+int RecognizeFormat(const uint8_t b[8]) {
+  if (StartsWith(b, "GIF87a") || StartsWith(b, "GIF89a")) return kFormatGif;
+  if (b[3] == 0xA8 && b[4] == 0xA8) return kFormatMetafile;
+  if (StartsWith(b, "VIEW") || StartsWith(b, "WEIV")) return kFormatView;
+  if (b[0] == 'P' && b[1] >= '1' && b[1] <= '6') return kFormatPnm;
+  if (StartsWith(b, "#define")) return kFormatX11;
+  if (b[0] == 0x59 && (b[1] & 0x7F) == 0x26 && b[2] == 0x6A && (b[3] & 0x7F) == 0x15)
+    return kFormatSun;
+  if (b[0] == 0x52 && b[1] == 0xCC) return kFormatUtahRle;
+  if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return kFormatJpeg;
+  if ((b[0] == 'M' && b[1] == 'M') || (b[0] == 'I' && b[1] == 'I')) return kFormatTiff;
+  if (b[0] == 'B' && (b[1] == 'M' || b[1] == 'A')) return kFormatBmp;
+  if (b[0] == 0x0A && b[1] <= 5) return kFormatPcx;
+  if (b[0] == 0) return kFormatTarga;
+  return kFormatUnknown;
+}
+
+EventSemaphore& JpegGate() {
+  static EventSemaphore gate(true);
+  return gate;
+}
+
+void SetCurrentFileText(const std::string& text) {
+  std::lock_guard lock(g_textMutex);
+  g_currentFileText = text.substr(0, kLoadNameMax);
+}
+
+std::string CurrentFileText() {
+  std::lock_guard lock(g_textMutex);
+  return g_currentFileText;
+}
+
+void SetFileBeingSaved(const std::string& name) {
+  std::lock_guard lock(g_textMutex);
+  g_fileBeingSaved = name;
+}
+
+std::string FileBeingSaved() {
+  std::lock_guard lock(g_textMutex);
+  return g_fileBeingSaved;
+}
+
+void SetScriptStarter(ScriptStarter starter) { g_scriptStarter = starter; }
+
+void LoadPictureFile() {
+  Picture& pic = g_picture;
+  pic.info.note[0] = 0;
+  g_loading = true;
+  const std::string name = pic.loadName;
+
+  uint8_t first[8];
+  ReadFirstBytes(name.c_str(), first, sizeof first);  // an unopenable file leaves zeros
+  int state = RecognizeFormat(first);
+  pic.colorCount = 256;
+
+  Block pixels;
+  auto runReader = [&](int readerState) {
+    const FormatEntry& entry = FormatFor(readerState);
+    SetStatusTitle(entry.loadingText);
+    if (readerState == kFormatJpeg) {
+      // The JPEG library serves one thread at a time: wait for a running JPEG save.
+      if (JpegGate().PostCount() == 0) g_saveSlot.SetPriority(PriorityClass::Regular, 20);
+      JpegGate().Wait();
+    }
+    pixels = entry.reader(name.c_str(), &pic.width, &pic.height, pic.red, pic.green, pic.blue,
+                          entry.getsColorCount ? &pic.colorCount : nullptr, &pic.info);
+    if (readerState == kFormatX11) pic.colorCount = 2;
+  };
+
+  if (state != kFormatView && state != kFormatUnknown && FormatFor(state).reader) {
+    runReader(state);
+  } else {
+    SetNote(pic.info, "File %s is an unknown filetype.", name.c_str());
+    bool readAsTarga = false;
+    if (g_warnings && FormatFor(kFormatTarga).reader) {
+      char question[400];
+      std::snprintf(question, sizeof question, "File %s is of unknown type to me, read as Targa ?",
+                    name.c_str());
+      readAsTarga = AskYesNo("Warning Error", question, false, MsgIcon::Error);
+    }
+    if (!readAsTarga) {
+      ShowInternalImage();
+      SetStatusTitle(kProgramTitle);
+      return;
+    }
+    runReader(kFormatTarga);
+  }
+
+  SetStatusTitle(PictureTitle(name));
+  if (!pixels) {
+    SetStatusTitle(kProgramTitle);
+    if (LoadCancelled()) {
+      SetNote(pic.info, "File Load Cancelled: %s.", name.c_str());
+    } else {
+      SetNote(pic.info, "Problem loading %s.", name.c_str());
+      if (g_warnings) ErrorBox("Warning Error", pic.info.note);
+    }
+    ShowInternalImage();
+    return;
+  }
+  pic.pixels = std::move(pixels);
+  if (name != kInternalImageName) {
+    OrderPalette(pic.pixels.data(), pic.red, pic.green, pic.blue, pic.width, pic.height,
+                 &pic.colorCount);
+    SetDisplayPalette(BuildDisplayPalette(pic.red, pic.green, pic.blue, pic.colorCount,
+                                          PaletteMode::Build));
+  }
+}
+
+void LoadThreadBody(WorkerControl&) {
+  Picture& pic = g_picture;
+  Platform& platform = CurrentPlatform();
+  platform.SetMenuState(4);
+  uint8_t probe[1];
+  if (!ReadFirstBytes(pic.loadName, probe, 0)) {
+    SetNote(pic.info, "FIle %s not found", pic.loadName);
+    if (g_warnings) ErrorBox("Warning Error", pic.info.note);
+    ShowInternalImage();
+    platform.SetMenuState(5);
+    DisplaySetUp();
+    return;
+  }
+  platform.EnableOpenButtons(false);
+  g_loadCancel = false;
+  LoadPictureFile();
+  platform.SetMenuState(5);
+  platform.EnableOpenButtons(true);
+  DisplaySetUp();
+  g_loadCancel = false;
+}
+
+bool StartLoadThread() { return g_loadSlot.Start(LoadThreadBody); }
+
+int LoadCommand() {
+  Platform& platform = CurrentPlatform();
+  std::string name = CurrentFileText();
+  if (g_saveSlot.Busy()) {
+    std::string saving = FileBeingSaved();
+    if (!saving.empty() && SameFile(name, saving)) {
+      ViewerAlert("Can't read a file while it is being saved, try again");
+      return 0;
+    }
+  }
+  if (g_loadSlot.Busy()) return 0;
+
+  if (g_zoom.zoomed) {
+    std::lock_guard lock(PictureMutex());
+    g_picture.pixels = std::move(g_zoom.pixels);
+    g_picture.width = g_zoom.width;
+    g_picture.height = g_zoom.height;
+    g_zoom.zoomed = false;
+    platform.SetMenuState(1);
+  }
+
+  CopyText(g_picture.loadName, name);
+  uint8_t first[10];
+  if (!ReadFirstBytes(name.c_str(), first, sizeof first)) {
+    if (g_warnings) {
+      char text[400];
+      std::snprintf(text, sizeof text, "FIle %s not found", name.c_str());
+      ErrorBox("File Load Error", text);
+    }
+    return 0;
+  }
+  if (StartsWith(first, "Pixavue")) {
+    platform.PostCommand(1003);
+  } else if (StartsWith(first, "PixScript") || StartsWith(first, "/*")) {
+    if (g_scriptStarter) g_scriptStarter(name);
+  } else {
+    {
+      std::lock_guard lock(PictureMutex());
+      g_picture.pixels.Reset();
+    }
+    if (StartLoadThread() && g_settings.lowPriorityRead)
+      g_loadSlot.SetPriority(PriorityClass::Idle, 31);
+  }
+  platform.ClearOperations();
+  return 0;
+}
+
+}  // namespace pixavue

@@ -1,0 +1,59 @@
+#include "shell/program.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "shell/alerts.h"
+#include "shell/batch.h"
+
+#include "shell/picture.h"
+#include "shell/thread_slots.h"
+
+namespace pixavue {
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& currentDir) {
+  CommandLine cl;
+  if (args.size() == 3 && (args[0] == "-b" || args[0] == "-bs")) {
+    cl.mode = CommandLine::Mode::Batch;
+    cl.input = args[1];
+    cl.output = args[2];
+    cl.slow = args[0] == "-bs";
+  } else if (args.size() == 1) {
+    cl.mode = CommandLine::Mode::OpenFile;
+    const std::string& name = args[0];
+    if (!name.empty() && name[0] == '/') {
+      cl.file = name;
+    } else if (currentDir.empty() || currentDir == "/") {
+      cl.file = "/" + name;
+    } else {
+      cl.file = currentDir + "/" + name;
+    }
+  }
+  return cl;
+}
+
+void ExitProcedure() {
+  // Workers are asked to stop; those that do not stop in time end with the process.
+  StopAllWorkers(std::chrono::milliseconds(500));
+}
+
+void ConfirmExitWhileSaving(std::chrono::milliseconds round, int waitRounds,
+                            std::chrono::milliseconds stopAttempt) {
+  if (g_saveSlot.Busy() &&
+      AskYesNo("Pixavue: Save Warning", "File Save not completed, complete before termination?")) {
+    g_saveSlot.Resume();
+    g_saveSlot.SetPriority(PriorityClass::Regular, 20);
+    for (int i = 0; i < waitRounds && g_saveSlot.Busy(); ++i) std::this_thread::sleep_for(round);
+  }
+  if (g_saveSlot.Busy()) {
+    g_saveSlot.Resume();
+    g_saveSlot.SetPriority(PriorityClass::Idle, -5);
+    bool stopped = false;
+    for (int i = 0; i < 60 && !stopped; ++i) stopped = g_saveSlot.StopAndWait(stopAttempt);
+    // A save that cannot be stopped would be cut off in the middle: end at once and say so.
+    if (!stopped) std::_Exit(kExitSaveNotStopped);
+  }
+}
+
+}  // namespace pixavue

@@ -1,0 +1,36 @@
+// Program start: the command line and the exit procedure.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace pixavue {
+
+struct CommandLine {
+  enum class Mode { Normal, OpenFile, Batch };
+  Mode mode = Mode::Normal;
+  std::string file;     // OpenFile: the file to open, made absolute
+  std::string input;    // Batch
+  std::string output;   // Batch
+  bool slow = false;    // "-bs": read at idle priority
+};
+
+// none: normal start; one argument: a file to open; "-b"/"-bs" IN OUT: batch conversion;
+// anything else: normal start. `currentDir` makes a relative file name absolute.
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& currentDir);
+
+// Stops the workers that still run and releases the picture (registered with atexit).
+void ExitProcedure();
+
+// The exit-confirmation step, run on its own thread when the window is closed while a save
+// runs (the save worker is paused by then). Asks "File Save not completed, complete before
+// termination?"; on Yes resumes the save and waits up to `waitRounds` x `round` for it; if it
+// still runs (or on No) asks it to stop up to 60 times, `stopAttempt` each, and ends the process
+// at once with exit code 8 when it never stops. Returns when the save worker has ended; the
+// caller then closes the window.
+void ConfirmExitWhileSaving(std::chrono::milliseconds round = std::chrono::seconds(1),
+                            int waitRounds = 60,
+                            std::chrono::milliseconds stopAttempt = std::chrono::milliseconds(100));
+
+}  // namespace pixavue

@@ -1,0 +1,67 @@
+#include "shell/program_qt.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMetaObject>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "color/display_palette.h"
+#include "platform/platform_qt.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "shell/app_paths.h"
+#include "shell/batch.h"
+#include "shell/commands.h"
+#include "shell/loader.h"
+#include "shell/main_window_qt.h"
+#include "shell/picture.h"
+#include "shell/program.h"
+
+namespace pixavue {
+
+int RunProgram(int argc, char** argv) {
+  static QtPlatform platform;
+  SetPlatform(&platform);
+  std::atexit(ExitProcedure);
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  char cwd[PATH_MAX];
+  std::string currentDir = getcwd(cwd, sizeof cwd) ? cwd : "";
+  CommandLine cl = ParseCommandLine(args, currentDir);
+
+  g_paths = ComputeProgramPaths(argc > 0 ? argv[0] : "pixavue");
+  g_settings = Settings{};
+  g_slideShow = SlideShowOptions{};
+  CountSystemColors();
+  LoadSettings(g_paths.settings, static_cast<int>(args.size()));
+
+  if (cl.mode == CommandLine::Mode::Batch) {
+    g_batch.active = true;
+    g_batch.input = cl.input;
+    g_batch.output = cl.output;
+    g_batch.slow = cl.slow;
+  }
+  MainWindow window(&platform);
+
+  if (cl.mode == CommandLine::Mode::Batch) {
+    // Batch mode never shows a window.
+    platform.PostCommand(kCmdBatchConvert);
+  } else {
+    // Placed once shown: only then does the window system tell the frame's decoration sizes.
+    window.show();
+    window.RestoreWindowPositions();
+    if (cl.mode == CommandLine::Mode::OpenFile) {
+      SetCurrentFileText(cl.file);
+      platform.PostCommand(kCmdLoad);
+    }
+  }
+  int code = QApplication::exec();
+  return code != 0 ? code : platform.ExitCode();
+}
+
+}  // namespace pixavue

@@ -1,0 +1,19 @@
+#include "shell/startup.h"
+
+#include "color/system_dither.h"
+#include "shell/app_paths.h"
+#include "shell/thread_slots.h"
+
+namespace pixavue {
+
+bool SetUpSystemPalette() {
+  if (!LoadSystemPaletteSnapshot(g_paths.palette)) return false;
+  if (!AskToBuildDitherTable()) return false;
+  const std::string path = g_paths.ditherTable;
+  if (!g_loadSlot.Start([path](WorkerControl&) { BuildDitherTable(path); })) return false;
+  g_loadSlot.SetPriority(PriorityClass::Idle, 31);
+  StartIdleStarvationGuard(g_loadSlot.IdRef());
+  return true;
+}
+
+}  // namespace pixavue

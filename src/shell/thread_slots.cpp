@@ -1,0 +1,24 @@
+#include "shell/thread_slots.h"
+
+namespace pixavue {
+
+ThreadSlot g_loadSlot("load");
+ThreadSlot g_saveSlot("save");
+ThreadSlot g_floatSlot("float");
+ThreadSlot g_slideShowSlot("slide show");
+ThreadSlot g_systemColorSlot("system colours");
+ThreadSlot g_smoothingSlot("smoothing");
+ThreadSlot g_scriptSlot("script");
+ThreadSlot g_pipeSlot("pipe");
+
+void StopAllWorkers(std::chrono::milliseconds perThread) {
+  ThreadSlot* slots[] = {&g_floatSlot,       &g_saveSlot,      &g_loadSlot,   &g_slideShowSlot,
+                         &g_systemColorSlot, &g_smoothingSlot, &g_scriptSlot, &g_pipeSlot};
+  for (ThreadSlot* slot : slots) {
+    if (!slot->Busy()) continue;
+    slot->SetPriority(PriorityClass::Regular, 31);
+    slot->StopAndWait(perThread);
+  }
+}
+
+}  // namespace pixavue

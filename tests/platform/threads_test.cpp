@@ -1,0 +1,92 @@
+#include "platform/threads.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace pixavue {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(EventSemaphore, PostWakesWaitersAndResetReturnsTheCount) {
+  EventSemaphore sem;
+  EXPECT_FALSE(sem.WaitFor(10ms));
+  std::thread poster([&] {
+    std::this_thread::sleep_for(20ms);
+    sem.Post();
+  });
+  EXPECT_TRUE(sem.WaitFor(5s));
+  poster.join();
+  sem.Post();
+  EXPECT_EQ(sem.PostCount(), 2);
+  EXPECT_EQ(sem.Reset(), 2);
+  EXPECT_EQ(sem.PostCount(), 0);
+  EventSemaphore posted(true);
+  EXPECT_TRUE(posted.WaitFor(0ms));
+}
+
+TEST(ThreadSlot, OneWorkerAtATimeAndTheSlotClearsItself) {
+  ThreadSlot slot("test");
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(slot.Start([&](WorkerControl&) {
+    while (!release) std::this_thread::sleep_for(1ms);
+  }));
+  EXPECT_TRUE(slot.Busy());
+  EXPECT_FALSE(slot.Start([](WorkerControl&) {}));  // refused while busy
+  release = true;
+  EXPECT_TRUE(slot.Wait(5s));
+  EXPECT_FALSE(slot.Busy());
+}
+
+TEST(ThreadSlot, PauseHoldsTheWorkerAtItsCheckPointAndStopEndsIt) {
+  ThreadSlot slot("test");
+  std::atomic<int> rounds{0};
+  ASSERT_TRUE(slot.Start([&](WorkerControl& c) {
+    while (!c.CheckPoint()) {
+      ++rounds;
+      std::this_thread::sleep_for(1ms);
+    }
+  }));
+  std::this_thread::sleep_for(20ms);
+  slot.Pause();
+  std::this_thread::sleep_for(20ms);
+  int paused = rounds;
+  std::this_thread::sleep_for(50ms);
+  EXPECT_LE(rounds - paused, 1);  // at most the round that was running
+  EXPECT_TRUE(slot.StopAndWait(5s));
+  EXPECT_FALSE(slot.Busy());
+}
+
+TEST(Priorities, IdleClassIsNiceNineteen) {
+  ThreadSlot slot("test");
+  std::atomic<int> nice{-100};
+  std::atomic<bool> go{false};
+  ASSERT_TRUE(slot.Start([&](WorkerControl&) {
+    while (!go) std::this_thread::sleep_for(1ms);
+    nice = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentTid()));
+  }));
+  while (slot.Id() <= 0) std::this_thread::sleep_for(1ms);
+  slot.SetPriority(PriorityClass::Idle, 31);
+  go = true;
+  ASSERT_TRUE(slot.Wait(5s));
+  EXPECT_EQ(nice, 19);
+}
+
+TEST(IdleStarvationGuard, EndsWhenTheWatchedWorkerEnds) {
+  std::atomic<pid_t> id{CurrentTid()};
+  std::thread ender([&] {
+    std::this_thread::sleep_for(100ms);
+    id = 0;
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(IdleStarvationGuard(id, 10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  ender.join();
+}
+
+}  // namespace
+}  // namespace pixavue

@@ -1,0 +1,123 @@
+#include "settings/memory.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "settings/settings.h"
+#include "support/test_support.h"
+
+namespace pixavue {
+namespace {
+
+int g_queries = 0;
+uint64_t g_free = 0;
+bool FakeQuery(uint64_t& bytes) {
+  ++g_queries;
+  bytes = g_free;
+  return true;
+}
+bool FailingQuery(uint64_t&) {
+  ++g_queries;
+  return false;
+}
+
+class SwapperCheckTest : public test::PixavueTest {
+ protected:
+  void SetUp() override {
+    PixavueTest::SetUp();
+    g_queries = 0;
+    SetCommittableMemoryQueryForTesting(FakeQuery);
+  }
+  void TearDown() override {
+    SetCommittableMemoryQueryForTesting(nullptr);
+    PixavueTest::TearDown();
+  }
+};
+
+TEST_F(SwapperCheckTest, CheckOffMakesNoQueryAndGivesAZeroFilledBlock) {
+  g_swapperCheck = 3;  // drive only, check off
+  Block b;
+  ASSERT_EQ(CheckSwapperSpace(b, 5000000), 0);
+  EXPECT_EQ(g_queries, 0);
+  ASSERT_EQ(b.size(), 5000000u);
+  EXPECT_EQ(b[0], 0);
+  EXPECT_EQ(b[4999999], 0);
+}
+
+TEST_F(SwapperCheckTest, OnlyRequestsAboveAMillionBytesAreChecked) {
+  g_swapperCheck = 0x20003;
+  g_free = 0;
+  Block b;
+  platform_.QueueAnswer(kAnswerNo);
+  ASSERT_EQ(CheckSwapperSpace(b, 1000000), 0);
+  EXPECT_EQ(g_queries, 0);
+  ASSERT_EQ(CheckSwapperSpace(b, 1000001), 0);
+  EXPECT_EQ(g_queries, 1);
+}
+
+TEST_F(SwapperCheckTest, ShortMemoryAsksAndNoAllocates) {
+  g_swapperCheck = 0x20003;
+  g_free = 5000000;
+  Block b;
+  platform_.QueueAnswer(kAnswerNo);
+  ASSERT_EQ(CheckSwapperSpace(b, 1200000), 0);
+  EXPECT_EQ(b.size(), 1200000u);
+  auto shown = platform_.Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].request.title, "Allocation Warning");
+  EXPECT_EQ(shown[0].request.text,
+            "About to allocate 1200 KB while disk containing swap file shows 5000 KB available.  "
+            "Terminate Pixavue ?");
+  EXPECT_EQ(shown[0].request.buttons, MsgButtons::YesNo);
+  EXPECT_EQ(shown[0].request.icon, MsgIcon::Warning);
+
+  g_free = 5200000;  // exactly request + margin: no question
+  ASSERT_EQ(CheckSwapperSpace(b, 1200000), 0);
+  EXPECT_EQ(platform_.Messages().size(), 1u);
+}
+
+TEST_F(SwapperCheckTest, FailedQueryWarnsAndStillAllocates) {
+  SetCommittableMemoryQueryForTesting(FailingQuery);
+  g_swapperCheck = 0x20003;
+  Block b;
+  ASSERT_EQ(CheckSwapperSpace(b, 2000000), 0);
+  EXPECT_EQ(b.size(), 2000000u);
+  auto shown = platform_.Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].request.text,
+            "Couldn't check the swapper disk before allocating memory, check options "
+            "configuration");
+}
+
+TEST_F(SwapperCheckTest, ImpossibleRequestFailsWithoutABlock) {
+  Block b;
+  EXPECT_NE(CheckSwapperSpace(b, SIZE_MAX / 2), 0);
+  EXPECT_TRUE(b.empty());
+}
+
+TEST(MakeTempName, NamesAreUniqueCreatedFilesInTheTempFolderWithThePrefix) {
+  test::ScratchDir dir;
+  setenv("TEMP", dir.path().c_str(), 1);
+  std::string a = MakeTempName("pixpipe");
+  std::string b = MakeTempName("pixpipe");
+  unsetenv("TEMP");
+  ASSERT_FALSE(a.empty());
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind(dir.path() + "/pixpipe", 0), 0u);
+  struct stat st;
+  EXPECT_EQ(stat(a.c_str(), &st), 0);
+}
+
+TEST(TempDirectory, FollowsTempThenTmpThenTmpdir) {
+  setenv("TEMP", "/a", 1);
+  setenv("TMP", "/b", 1);
+  EXPECT_EQ(TempDirectory(), "/a");
+  unsetenv("TEMP");
+  EXPECT_EQ(TempDirectory(), "/b");
+  unsetenv("TMP");
+  const char* tmpdir = std::getenv("TMPDIR");
+  EXPECT_EQ(TempDirectory(), tmpdir && *tmpdir ? tmpdir : "/tmp");
+}
+
+}  // namespace
+}  // namespace pixavue

@@ -1,0 +1,114 @@
+#include "shell/display.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pixavue {
+namespace {
+
+TEST(ScaleForDisplay, SameSizeCopiesIntoRowsPaddedToFourBytes) {
+  // 3 x 2 picture, bottom row first.
+  const uint8_t px[] = {1, 2, 3, 4, 5, 6};
+  Block out = ScaleForDisplay(px, 3, 2, 3, 2);
+  ASSERT_EQ(out.size(), 8u);
+  EXPECT_EQ(std::vector<uint8_t>(out.data(), out.data() + 3), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::vector<uint8_t>(out.data() + 4, out.data() + 7), (std::vector<uint8_t>{4, 5, 6}));
+}
+
+TEST(ScaleForDisplay, NearestNeighbourUsesIntegerColumnAndRowTables) {
+  // 4 x 2 source scaled to 2 x 4: columns 0 and 2, rows 0, 0, 1, 1.
+  const uint8_t px[] = {10, 11, 12, 13, 20, 21, 22, 23};
+  Block out = ScaleForDisplay(px, 4, 2, 2, 4);
+  ASSERT_EQ(out.size(), 16u);
+  const uint8_t expect[4][2] = {{10, 12}, {10, 12}, {20, 22}, {20, 22}};
+  for (int j = 0; j < 4; ++j)
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(out[j * 4 + k], expect[j][k]) << j << "," << k;
+}
+
+TEST(ScaleForDisplay, HugeEnlargementStaysWithinTheSource) {
+  const uint8_t px[] = {7};
+  Block out = ScaleForDisplay(px, 1, 1, 1000, 3);
+  ASSERT_EQ(out.size(), 3000u);
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 7);
+}
+
+TEST(DisplaySize, KeepAspectFitsTheSmallerRatio) {
+  // 640 x 480 in a 320 x 320 area: 320 x 240 with offset (0, 40).
+  DisplaySize d = ComputeDisplaySize(603, 320, 320, 640, 480);
+  EXPECT_EQ(d.width, 320);
+  EXPECT_EQ(d.height, 240);
+  EXPECT_EQ(CentringOffset(320, d.width), 0);
+  EXPECT_EQ(CentringOffset(320, d.height), 40);
+  DisplaySize stretched = ComputeDisplaySize(604, 300, 100, 640, 480);
+  EXPECT_EQ(stretched.width, 300);
+  EXPECT_EQ(stretched.height, 100);
+  DisplaySize own = ComputeDisplaySize(602, 300, 100, 640, 480);
+  EXPECT_EQ(own.width, 640);
+  EXPECT_FALSE(own.scaled);
+}
+
+TEST(CentringOffset, RoundsWithPointSixAndNeverGoesNegative) {
+  EXPECT_EQ(CentringOffset(101, 100), 1);  // 0.5 + 0.6
+  EXPECT_EQ(CentringOffset(100, 100), 0);
+  EXPECT_EQ(CentringOffset(100, 200), 0);
+}
+
+LayoutInput Input(int mode, bool fixed = false) {
+  LayoutInput in;
+  in.screenWidth = 1024;
+  in.screenHeight = 768;
+  in.titleBarHeight = 20;
+  in.borderX = 4;
+  in.borderY = 4;
+  in.frame = {100, 200, 328, 228};  // client 320 x 200
+  in.clientWidth = 320;
+  in.clientHeight = 200;
+  in.sizingMode = mode;
+  in.fixedWindow = fixed;
+  return in;
+}
+
+TEST(ComputeFrameRect, FitsThePictureKeepingTheTopEdgeWhenThereIsRoom) {
+  LayoutInput in = Input(603);
+  in.pictureWidth = 400;
+  in.pictureHeight = 300;
+  // Room to the right 1024-100-8 >= 400; room below the client top 200+200 = 400 >= 300.
+  FrameRect r = ComputeFrameRect(in);
+  EXPECT_EQ(r, (FrameRect{100, 200 + 228 - 328, 408, 328}));
+}
+
+TEST(ComputeFrameRect, TallPictureIsLimitedToTheScreenHeight) {
+  LayoutInput in = Input(604);
+  in.pictureWidth = 400;
+  in.pictureHeight = 2000;
+  FrameRect r = ComputeFrameRect(in);
+  EXPECT_EQ(r.y, 0);
+  EXPECT_EQ(r.cy, 768);
+  EXPECT_EQ(r.cx, 8 + 400 * (768 - 20 - 8) / 2000);
+}
+
+TEST(ComputeFrameRect, ConstantWidthAndHeightFollowTheAspect) {
+  LayoutInput in = Input(504);
+  in.pictureWidth = 640;
+  in.pictureHeight = 480;
+  FrameRect w = ComputeFrameRect(in);
+  EXPECT_EQ(w.cx, 328);
+  EXPECT_EQ(w.cy, 20 + 240 + 8);
+  EXPECT_EQ(w.y + w.cy, 200 + 228);  // top edge kept
+  in.sizingMode = 503;
+  FrameRect h = ComputeFrameRect(in);
+  EXPECT_EQ(h.cy, 228);
+  EXPECT_EQ(h.cx, 8 + 200 * 640 / 480);
+}
+
+TEST(ComputeFrameRect, OwnSizeAndFixedWindowsLeaveTheFrame) {
+  for (LayoutInput in : {Input(602), Input(603, true), Input(604, true)}) {
+    in.pictureWidth = 50;
+    in.pictureHeight = 50;
+    EXPECT_EQ(ComputeFrameRect(in), in.frame);
+  }
+}
+
+}  // namespace
+}  // namespace pixavue

@@ -1,0 +1,152 @@
+#include "shell/loader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+
+#include "shell/internal_image.h"
+#include "shell/thread_slots.h"
+#include "support/test_support.h"
+
+namespace pixavue {
+namespace {
+
+class LoaderTest : public test::PixavueTest {
+ protected:
+  void Load(const std::string& path) {
+    CopyText(g_picture.loadName, path);
+    LoadPictureFile();
+  }
+  std::string Note() const { return g_picture.info.note; }
+  test::ScratchDir dir_;
+};
+
+TEST_F(LoaderTest, UnknownFileAnsweredNoGivesTheBuiltInPicture) {
+  std::string path = dir_.File("mystery.xyz");
+  ASSERT_TRUE(test::WriteFileBytes(path, {'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0}));
+  platform_.QueueAnswer(kAnswerNo);
+  Load(path);
+  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_STREQ(g_picture.info.fileName, "Internal Image");
+  EXPECT_EQ(Note(), "File " + path + " is an unknown filetype.");
+  EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a");
+  EXPECT_EQ(g_picture.width, 320);
+  EXPECT_EQ(g_picture.height, 200);
+  ASSERT_TRUE(g_picture.pixels);
+  auto shown = platform_.Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].request.title, "Warning Error");
+  EXPECT_EQ(shown[0].request.text, "File " + path + " is of unknown type to me, read as Targa ?");
+  EXPECT_EQ(shown[0].request.defaultAnswer, kAnswerNo);
+}
+
+TEST_F(LoaderTest, WithWarningsOffNothingIsAsked) {
+  std::string path = dir_.File("view.dat");
+  ASSERT_TRUE(test::WriteFileBytes(path, {'V', 'I', 'E', 'W', 1, 2, 3, 4}));
+  g_warnings = false;
+  Load(path);
+  EXPECT_TRUE(platform_.Messages().empty());
+  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_EQ(Note(), "File " + path + " is an unknown filetype.");
+}
+
+TEST_F(LoaderTest, AReaderFailureFallsBackToTheBuiltInPictureWithANote) {
+  std::string path = dir_.File("broken.gif");
+  ASSERT_TRUE(test::WriteFileBytes(path, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}));
+  Load(path);
+  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_STREQ(g_picture.info.fileName, "Internal Image");
+  EXPECT_EQ(Note(), "Problem loading " + path + ".");
+  EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a");
+  auto shown = platform_.Messages();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().request.title, "Warning Error");
+  EXPECT_EQ(shown.back().request.text, "Problem loading " + path + ".");
+}
+
+TEST_F(LoaderTest, CancelledLoadSaysSoWithoutABox) {
+  PIXAVUE_REQUIRE_TESTDATA();
+  g_loadCancel = true;
+  std::string path = test::TestDataPath("gif/giflib_porsche.gif");
+  Load(path);
+  EXPECT_EQ(Note(), "File Load Cancelled: " + path + ".");
+  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_TRUE(platform_.Messages().empty());
+}
+
+TEST_F(LoaderTest, ASuccessfulLoadOrdersThePaletteAndTitlesTheWindow) {
+  PIXAVUE_REQUIRE_TESTDATA();
+  std::string path = test::TestDataPath("gif/giflib_porsche.gif");
+  Load(path);
+  EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - giflib_porsche.gif");
+  EXPECT_EQ(g_picture.width, 320);
+  EXPECT_STREQ(g_picture.info.format, "GIF87, (6144 bytes)");
+  EXPECT_EQ(std::string(g_picture.info.colors),
+            "Got all " + std::to_string(g_picture.colorCount) + " colors.");
+  EXPECT_LE(g_picture.colorCount, 241);  // what the free palette slots allow without a loss
+  EXPECT_TRUE(platform_.Titles().size() >= 2);
+  EXPECT_EQ(platform_.Titles().front(), "Loading a GIF file");
+}
+
+TEST_F(LoaderTest, LoadThreadReportsAVanishedFile) {
+  CopyText(g_picture.loadName, dir_.File("gone.gif"));
+  ASSERT_TRUE(g_loadSlot.Start(LoadThreadBody));
+  ASSERT_TRUE(g_loadSlot.Wait(std::chrono::seconds(10)));
+  EXPECT_EQ(Note(), "FIle " + dir_.File("gone.gif") + " not found");
+  EXPECT_STREQ(g_picture.info.fileName, "Internal Image");
+  EXPECT_EQ(platform_.MenuStates(), (std::vector<int>{4, 5}));
+  EXPECT_EQ(platform_.Layouts(), 1);
+  EXPECT_FALSE(g_loadSlot.Busy());
+}
+
+TEST_F(LoaderTest, LoadCommandSendsSlideShowsAndScriptsElsewhere) {
+  std::string show = dir_.File("a.sls");
+  ASSERT_TRUE(test::WriteFileBytes(show, {'P', 'i', 'x', 'a', 'v', 'u', 'e', ' ', 'S'}));
+  SetCurrentFileText(show);
+  LoadCommand();
+  EXPECT_EQ(platform_.PostedCommands(), (std::vector<int>{1003}));
+  EXPECT_FALSE(g_loadSlot.Busy());
+
+  static std::string started;
+  SetScriptStarter([](const std::string& p) {
+    started = p;
+    return true;
+  });
+  std::string script = dir_.File("macro.cmd");
+  ASSERT_TRUE(test::WriteFileBytes(script, {'/', '*', ' ', 'x'}));
+  SetCurrentFileText(script);
+  LoadCommand();
+  SetScriptStarter(nullptr);
+  EXPECT_EQ(started, script);
+}
+
+TEST_F(LoaderTest, LoadCommandForAMissingFileSaysSoAndChangesNothing) {
+  ShowInternalImage();
+  SetCurrentFileText(dir_.File("nothing.gif"));
+  LoadCommand();
+  auto shown = platform_.Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].request.title, "File Load Error");
+  EXPECT_EQ(shown[0].request.text, "FIle " + dir_.File("nothing.gif") + " not found");
+  EXPECT_TRUE(g_picture.pixels);  // unchanged, nothing started
+  EXPECT_FALSE(g_loadSlot.Busy());
+}
+
+TEST_F(LoaderTest, BuiltInPictureUsesAllSixteenColoursOfItsFixedPalette) {
+  ShowInternalImage();
+  EXPECT_EQ(g_picture.colorCount, 16);
+  EXPECT_STREQ(g_picture.info.resolution, "320 x 200");
+  EXPECT_STREQ(g_picture.info.format, "");
+  std::set<uint32_t> colours;
+  for (int i = 0; i < 16; ++i)
+    colours.insert(g_picture.red[i] << 16 | g_picture.green[i] << 8 | g_picture.blue[i]);
+  const std::set<uint32_t> fixed = {0x3C0000, 0xFCFCF4, 0x00A4F4, 0xD48404, 0x9C9084, 0x1C5068,
+                                    0xA01400, 0x60ACDC, 0xF8B090, 0xA0F4FC, 0x00A8E8, 0x4080A4,
+                                    0xA88468, 0x604C44, 0xF0ECE4, 0x000000};
+  EXPECT_EQ(colours, fixed);
+}
+
+}  // namespace
+}  // namespace pixavue
