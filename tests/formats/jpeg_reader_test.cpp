@@ -306,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(JpegReaderTest, ProgressiveFileCountsItsInputPass) {
   PIXAVUE_REQUIRE_TESTDATA();
-  auto progress = ProgressTitles((LoadFile(test::TestDataPath("jpeg/ga_photo_progressive.jpg")), platform_.Titles()));
+  ASSERT_FALSE(LoadFile(test::TestDataPath("jpeg/ga_photo_progressive.jpg")).pixels.empty());
+  auto progress = ProgressTitles(platform_.Titles());
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().total, 3);  // input pass, then the two quantizer passes
   EXPECT_EQ(progress.back().pass, 3);
