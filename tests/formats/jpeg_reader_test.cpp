@@ -409,6 +409,21 @@ INSTANTIATE_TEST_SUITE_P(
                       return b;
                     },
                     "Corrupt JPEG data: 2 extraneous bytes before marker 0xc0"},
+        // The library fails on a marker after the last row; the rows are all in, so the
+        // picture stays and the error becomes the note.
+        WarningCase{"SecondFrameHeaderAfterTheScan",
+                    [] {
+                      auto b = SmallColourJpeg();
+                      for (size_t i = 2; i + 3 < b.size(); ++i)
+                        if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+                          std::vector<uint8_t> frame(b.begin() + static_cast<ptrdiff_t>(i),
+                                                     b.begin() + static_cast<ptrdiff_t>(i + 2 + (b[i + 2] << 8 | b[i + 3])));
+                          b.insert(b.end() - 2, frame.begin(), frame.end());
+                          break;
+                        }
+                      return b;
+                    },
+                    "Invalid JPEG file structure: two SOF markers"},
         WarningCase{"CutInTheScan",
                     [] {
                       auto b = SmallColourJpeg();
