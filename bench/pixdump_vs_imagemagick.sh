@@ -54,7 +54,7 @@ for f in ${formats[@]}; do
   [ -n "$files" ] || continue
   printf '%s\n' $files > "$work/list"
   hyperfine -N --warmup 1 --runs 5 --export-markdown "$work/r.md" \
-    "sh -c 'while read f; do $pixdump \"\$f\" >/dev/null 2>&1; done < $work/list'" \
-    "sh -c 'while read f; do convert \"\$f[0]\" ppm:- >/dev/null 2>&1; done < $work/list'" > /dev/null 2>&1 || true
+    "sh -c 'while read f; do $pixdump \"\$f\" >/dev/null 2>&1; done < $work/list; true'" \
+    "sh -c 'while read f; do convert \"\$f[0]\" ppm:- >/dev/null 2>&1; done < $work/list; true'" > /dev/null 2>&1 || true
   sed -n '3,4p' "$work/r.md"
 done

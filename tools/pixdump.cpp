@@ -37,21 +37,21 @@ int main(int argc, char** argv) {
   LoadPictureFile();
   const Picture& pic = g_picture;
 
-  std::vector<uint8_t> out;
-  char header[64];
-  int n = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", pic.width, pic.height);
-  out.assign(header, header + n);
-  out.reserve(out.size() + static_cast<size_t>(pic.width) * pic.height * 3);
-  for (int32_t y = pic.height - 1; y >= 0; --y) {
-    const uint8_t* row = pic.pixels.data() + static_cast<size_t>(y) * pic.width;
-    for (int32_t x = 0; x < pic.width; ++x) {
-      uint8_t i = row[x];
-      out.push_back(pic.red[i]);
-      out.push_back(pic.green[i]);
-      out.push_back(pic.blue[i]);
+  // Top row first, through the palette, one row at a time.
+  bool written = std::fprintf(stdout, "P6\n%d %d\n255\n", pic.width, pic.height) > 0;
+  std::vector<uint8_t> row(static_cast<size_t>(pic.width) * 3);
+  for (int32_t y = pic.height - 1; y >= 0 && written; --y) {
+    const uint8_t* src = pic.pixels.data() + static_cast<size_t>(y) * pic.width;
+    uint8_t* dst = row.data();
+    for (int32_t x = 0; x < pic.width; ++x, dst += 3) {
+      const uint8_t i = src[x];
+      dst[0] = pic.red[i];
+      dst[1] = pic.green[i];
+      dst[2] = pic.blue[i];
     }
+    written = std::fwrite(row.data(), 1, row.size(), stdout) == row.size();
   }
-  bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
+  written = written && std::fflush(stdout) == 0;
   std::fprintf(stderr, "%d\t%d\t%d\t%s\t%s\n", pic.width, pic.height, pic.colorCount,
                pic.info.format, pic.info.note);
   if (!written) return 2;

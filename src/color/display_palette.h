@@ -25,7 +25,7 @@ struct LogicalPalette {
   int32_t count = 0;
   uint32_t entries[256] = {};  // 0x00RRGGBB
 };
-// A palette handle; empty (nullptr) stands for "no palette" (the design's handle 0). The palette
+// A palette handle; empty (nullptr) stands for "no palette" (a null palette handle). The palette
 // is released when the last holder lets go of it.
 using PaletteHandle = std::shared_ptr<const LogicalPalette>;
 

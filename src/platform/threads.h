@@ -79,6 +79,7 @@ class ThreadSlot {
   // Starts `body` on a new thread unless one already runs; false if busy or not started.
   // The slot is cleared when the body returns.
   bool Start(std::function<void(WorkerControl&)> body);
+  const char* Name() const { return name_; }
   pid_t Id() const { return id_.load(); }
   bool Busy() const { return id_.load() != 0; }
   const std::atomic<pid_t>& IdRef() const { return id_; }

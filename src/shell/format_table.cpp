@@ -3,6 +3,7 @@
 
 #include "formats/bmp_reader.h"
 #include "formats/gif_reader.h"
+#include "formats/jpeg_reader.h"
 #include "formats/pcx_reader.h"
 #include "formats/pnm_reader.h"
 #include "formats/targa_reader.h"
@@ -18,7 +19,7 @@ const FormatEntry& FormatFor(int state) {
       /* 3 X11 */ {"Loading a X bitmap", nullptr, false},
       /* 4 Sun */ {"Loading a Sun Raster file", nullptr, false},
       /* 5 RLE */ {"Loading a Utah RLE file", nullptr, false},
-      /* 6 JPEG */ {"Loading a JPEG", nullptr, false},
+      /* 6 JPEG */ {"Loading a JPEG", LoadJPEG, false},
       /* 7 TIFF */ {"Loading a TIFF file", nullptr, true},
       /* 8 BMP */ {"Loading a BMP file", LoadBMP, true},
       /* 9 unknown */ {"", LoadTarga, true},

@@ -616,8 +616,8 @@ TEST_F(TargaReaderTest, ReferencePicturesDecode) {
   EXPECT_GE(checked, 30);
 }
 
-// Damaged files of the reference set: the header with a 12-bit pixel size is refused with the
-// design's message; files cut inside their pixels still give full pictures with the note.
+// Damaged files of the reference set: the header with a 12-bit pixel size is refused with its
+// message; files cut inside their pixels still give full pictures with the note.
 TEST_F(TargaReaderTest, DamagedReferenceFiles) {
   PIXAVUE_REQUIRE_TESTDATA();
   Loaded depth = LoadPath(test::TestDataPath("damaged/ga_tga_badhdr_depth.tga"));

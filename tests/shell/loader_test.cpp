@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "shell/internal_image.h"
 #include "shell/thread_slots.h"
@@ -88,6 +89,23 @@ TEST_F(LoaderTest, ASuccessfulLoadOrdersThePaletteAndTitlesTheWindow) {
   EXPECT_LE(g_picture.colorCount, 241);  // what the free palette slots allow without a loss
   EXPECT_TRUE(platform_.Titles().size() >= 2);
   EXPECT_EQ(platform_.Titles().front(), "Loading a GIF file");
+}
+
+TEST_F(LoaderTest, AJpegLoadWaitsForTheJpegGate) {
+  PIXAVUE_REQUIRE_TESTDATA();
+  CopyText(g_picture.loadName, test::TestDataPath("jpeg/ga_photo_baseline.jpg"));
+  JpegGate().Reset();  // as while a JPEG save runs
+  std::atomic<bool> done{false};
+  std::thread load([&] {
+    LoadPictureFile();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(done);
+  JpegGate().Post();  // the save has ended
+  load.join();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(g_picture.width, 157);
 }
 
 TEST_F(LoaderTest, LoadThreadReportsAVanishedFile) {

@@ -1,0 +1,28 @@
+// libFuzzer target: arbitrary bytes through the JPEG reader. The last byte picks the colour
+// path (two-pass, one-pass, 24-bit with Best, 24-bit with Gray), so every path gets inputs.
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/jpeg_reader.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pixavue;
+  static HeadlessPlatform platform;  // records titles; cleared after every input
+  platform.SetEcho(false);
+  SetPlatform(&platform);
+  SetPixelLimit(16 << 20);
+  g_warnings = false;
+  static const int32_t kMethods[4] = {kDitherBuiltIn, kDitherQuick, kDitherBest, kDitherGray};
+  g_settings.jpegDither = kMethods[size ? data[size - 1] % 4 : 0];
+  g_settings.showLoadProgress = 1;
+  ByteSource source;
+  source.OpenMemory(data, size);
+  int32_t width = 0, height = 0;
+  uint8_t red[256], green[256], blue[256];
+  PictureInfo info{};
+  LoadJPEGFromSource(source, "fuzz.jpg", &width, &height, red, green, blue, &info);
+  platform.Clear();
+  return 0;
+}
