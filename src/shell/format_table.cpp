@@ -6,6 +6,8 @@
 #include "formats/jpeg_reader.h"
 #include "formats/pcx_reader.h"
 #include "formats/pnm_reader.h"
+#include "formats/sun_reader.h"
+#include "formats/utah_rle_reader.h"
 #include "formats/targa_reader.h"
 
 namespace pixavue {
@@ -17,8 +19,8 @@ const FormatEntry& FormatFor(int state) {
       /* 1 VIEW */ {"", nullptr, false},
       /* 2 PNM */ {"Loading a PBM file", LoadPBM, false},
       /* 3 X11 */ {"Loading a X bitmap", nullptr, false},
-      /* 4 Sun */ {"Loading a Sun Raster file", nullptr, false},
-      /* 5 RLE */ {"Loading a Utah RLE file", nullptr, false},
+      /* 4 Sun */ {"Loading a Sun Raster file", LoadSunRaster, false},
+      /* 5 RLE */ {"Loading a Utah RLE file", LoadUtahRLE, false},
       /* 6 JPEG */ {"Loading a JPEG", LoadJPEG, false},
       /* 7 TIFF */ {"Loading a TIFF file", nullptr, true},
       /* 8 BMP */ {"Loading a BMP file", LoadBMP, true},

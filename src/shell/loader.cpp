@@ -67,6 +67,8 @@ int RecognizeFormat(const uint8_t b[8]) {
   if (StartsWith(b, "#define")) return kFormatX11;
   if (b[0] == 0x59 && (b[1] & 0x7F) == 0x26 && b[2] == 0x6A && (b[3] & 0x7F) == 0x15)
     return kFormatSun;
+  // The Sun reader also takes headers stored little-endian (magic bytes 95 6A A6 59).
+  if (b[0] == 0x95 && b[1] == 0x6A && b[2] == 0xA6 && b[3] == 0x59) return kFormatSun;
   if (b[0] == 0x52 && b[1] == 0xCC) return kFormatUtahRle;
   if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return kFormatJpeg;
   if ((b[0] == 'M' && b[1] == 'M') || (b[0] == 'I' && b[1] == 'I')) return kFormatTiff;

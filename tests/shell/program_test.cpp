@@ -27,6 +27,7 @@ TEST(RecognizeFormat, TheFourteenTestsInOrder) {
       {{'#', 'd', 'e', 'f', 'i', 'n', 'e'}, kFormatX11},
       {{0x59, 0xA6, 0x6A, 0x95}, kFormatSun},
       {{0x59, 0x26, 0x6A, 0x15}, kFormatSun},
+      {{0x95, 0x6A, 0xA6, 0x59}, kFormatSun},  // header stored little-endian
       {{0x52, 0xCC}, kFormatUtahRle},
       {{0xFF, 0xD8, 0xFF}, kFormatJpeg},
       {{'M', 'M'}, kFormatTiff},
