@@ -64,24 +64,31 @@ void SetResolutionText(PictureInfo& info, int32_t width, int32_t height) {
   SetText(info.resolution, "%d x %d", width, height);
 }
 
+namespace {
+// The message text of a reader box (at most 512 characters).
+std::string FormatMessage(const char* format, va_list args) {
+  char text[513];
+  std::vsnprintf(text, sizeof text, format, args);
+  return text;
+}
+}  // namespace
+
 void ReaderError(const char* title, const char* format, ...) {
   if (!g_warnings.load(std::memory_order_relaxed)) return;
-  char text[513];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  std::string text = FormatMessage(format, args);
   va_end(args);
   ErrorBox(title, text);
 }
 
 void ReaderAlert(const char* format, ...) {
   if (!g_warnings.load(std::memory_order_relaxed)) return;
-  char text[513];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  std::string text = FormatMessage(format, args);
   va_end(args);
-  ViewerAlert("%s", text);
+  ViewerAlert("%s", text.c_str());
 }
 
 RowProgress::RowProgress(const char* format, int64_t total)

@@ -74,12 +74,6 @@ class SunReaderTest : public test::PixavueTest {
     d.pixels = LoadSunRasterFrom(src, name, &d.width, &d.height, d.red, d.green, d.blue, &d.info);
     return d;
   }
-  std::vector<std::string> MessageTexts(const std::string& title) {
-    std::vector<std::string> out;
-    for (auto& m : platform_.Messages())
-      if (m.request.title == title) out.push_back(m.request.text);
-    return out;
-  }
 };
 
 TEST_F(SunReaderTest, Depth1WithoutMapShowsSetBitsBlackAndRowsPadTo16Bits) {

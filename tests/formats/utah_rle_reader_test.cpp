@@ -120,12 +120,6 @@ class UtahRleReaderTest : public test::PixavueTest {
     d.pixels = LoadUtahRLEFrom(src, name, &d.width, &d.height, d.red, d.green, d.blue, &d.info);
     return d;
   }
-  std::vector<std::string> MessageTexts(const std::string& title) {
-    std::vector<std::string> out;
-    for (auto& m : platform_.Messages())
-      if (m.request.title == title) out.push_back(m.request.text);
-    return out;
-  }
 };
 
 TEST_F(UtahRleReaderTest, HeaderLayoutsFromTheFormatAllReadTheSamePixels) {

@@ -209,4 +209,11 @@ void PixavueTest::SetUp() {
 
 void PixavueTest::TearDown() { SetPlatform(nullptr); }
 
+std::vector<std::string> PixavueTest::MessageTexts(const std::string& title) {
+  std::vector<std::string> out;
+  for (const auto& shown : platform_.Messages())
+    if (shown.request.title == title) out.push_back(shown.request.text);
+  return out;
+}
+
 }  // namespace pixavue::test

@@ -73,6 +73,8 @@ class PixavueTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Texts of the message boxes shown so far with the given title, in order.
+  std::vector<std::string> MessageTexts(const std::string& title);
   HeadlessPlatform platform_;
 };
 
