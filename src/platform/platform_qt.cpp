@@ -54,8 +54,9 @@ int QtPlatform::ShowMessage(const MessageRequest& request) {
     hook = hook_;
   }
   if (hook) return hook(request);
-  // Without a display nobody could answer a box: write the text and take the default answer.
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+  // Without a display, or in batch mode, nobody answers a box: write the text and take the
+  // default answer.
+  if (batch_ || QGuiApplication::platformName() == QLatin1String("offscreen")) {
     std::fprintf(stderr, "%s: %s\n", request.title.c_str(), request.text.c_str());
     return request.defaultAnswer;
   }

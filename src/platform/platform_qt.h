@@ -47,6 +47,10 @@ class QtPlatform : public QObject, public Platform {
   void EnableOpenButtons(bool enabled) override;
   void ClearOperations() override;
 
+  // In batch mode no window is ever shown: messages go to standard error and questions take
+  // their default answer, as without a display.
+  void SetBatchMode(bool batch) { batch_ = batch; }
+
   // The exit status the program ends with (set by RequestClose).
   int ExitCode() const { return exitCode_.load(); }
 
@@ -64,6 +68,7 @@ class QtPlatform : public QObject, public Platform {
   std::string title_;
   MessageHook hook_;
   std::atomic<int> exitCode_{0};
+  std::atomic<bool> batch_{false};
 };
 
 }  // namespace pixavue

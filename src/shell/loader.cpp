@@ -215,7 +215,6 @@ int LoadCommand() {
     platform.SetMenuState(1);
   }
 
-  CopyText(g_picture.loadName, name);
   uint8_t first[10];
   if (!ReadFirstBytes(name.c_str(), first, sizeof first)) {
     if (g_warnings) {
@@ -225,6 +224,8 @@ int LoadCommand() {
     }
     return 0;
   }
+  // The load name changes only for a file that exists, so the picture shown keeps its name.
+  CopyText(g_picture.loadName, name);
   if (StartsWith(first, "Pixavue")) {
     platform.PostCommand(1003);
   } else if (StartsWith(first, "PixScript") || StartsWith(first, "/*")) {

@@ -45,6 +45,7 @@ int RunProgram(int argc, char** argv) {
     g_batch.input = cl.input;
     g_batch.output = cl.output;
     g_batch.slow = cl.slow;
+    platform.SetBatchMode(true);
   }
   MainWindow window(&platform);
 

@@ -142,6 +142,7 @@ TEST_F(LoaderTest, LoadCommandSendsSlideShowsAndScriptsElsewhere) {
 
 TEST_F(LoaderTest, LoadCommandForAMissingFileSaysSoAndChangesNothing) {
   ShowInternalImage();
+  const std::string before = g_picture.loadName;
   SetCurrentFileText(dir_.File("nothing.gif"));
   LoadCommand();
   auto shown = platform_.Messages();
@@ -149,6 +150,7 @@ TEST_F(LoaderTest, LoadCommandForAMissingFileSaysSoAndChangesNothing) {
   EXPECT_EQ(shown[0].request.title, "File Load Error");
   EXPECT_EQ(shown[0].request.text, "FIle " + dir_.File("nothing.gif") + " not found");
   EXPECT_TRUE(g_picture.pixels);  // unchanged, nothing started
+  EXPECT_EQ(std::string(g_picture.loadName), before);
   EXPECT_FALSE(g_loadSlot.Busy());
 }
 
