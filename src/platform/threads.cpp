@@ -105,12 +105,14 @@ bool ThreadSlot::Start(std::function<void(WorkerControl&)> body) {
   if (id_.load() != 0) return false;
   auto control = std::make_shared<WorkerControl>();
   control_ = control;
-  // Mark the slot busy before the thread runs so that a second start is refused at once.
+  // Mark the slot busy before the thread runs so that a second start is refused at once, and
+  // return only once the thread has published its id: callers set its priority right away.
   id_.store(-1);
+  auto started = std::make_shared<EventSemaphore>();
   try {
-    std::thread([this, control, body = std::move(body)] {
-      pid_t tid = CurrentTid();
-      id_.store(tid);
+    std::thread([this, control, started, body = std::move(body)] {
+      id_.store(CurrentTid());
+      started->Post();
       RunBody(control, body);
       id_.store(0);
       control->done_.Post();
@@ -119,6 +121,7 @@ bool ThreadSlot::Start(std::function<void(WorkerControl&)> body) {
     id_.store(0);
     return false;
   }
+  started->Wait();
   return true;
 }
 

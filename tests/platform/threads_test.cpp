@@ -69,7 +69,8 @@ TEST(Priorities, IdleClassIsNiceNineteen) {
     while (!go) std::this_thread::sleep_for(1ms);
     nice = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentTid()));
   }));
-  while (slot.Id() <= 0) std::this_thread::sleep_for(1ms);
+  // The id is known when Start returns, so the priority can be set at once.
+  ASSERT_GT(slot.Id(), 0);
   slot.SetPriority(PriorityClass::Idle, 31);
   go = true;
   ASSERT_TRUE(slot.Wait(5s));
