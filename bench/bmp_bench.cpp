@@ -16,7 +16,7 @@
 #include "formats/bmp_writer.h"
 #include "formats/byte_source.h"
 #include "settings/settings.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 
 namespace {
 

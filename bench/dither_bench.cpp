@@ -12,7 +12,7 @@
 #include "color/order_palette.h"
 #include "color/system_dither.h"
 #include "settings/settings.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 
 namespace pixavue {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formats/targa_reader.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "formats/bmp_reader.h"
 #include "formats/reader.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pixavue::SetPixelLimit(16 << 20);

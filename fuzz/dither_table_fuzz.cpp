@@ -12,7 +12,7 @@
 #include "color/system_dither.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 
 namespace {
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {

@@ -14,7 +14,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "shell/loader.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 
 using namespace pixavue;
 

@@ -7,7 +7,7 @@
 
 #include "platform/system_palette.h"
 #include "settings/settings.h"
-#include "shell/alerts.h"
+#include "core/alerts.h"
 
 namespace pixavue {
 

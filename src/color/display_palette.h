@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "shell/picture.h"
+#include "core/picture.h"
 
 namespace pixavue {
 

@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "settings/settings.h"
-#include "shell/alerts.h"
-#include "shell/picture.h"
+#include "core/alerts.h"
+#include "core/picture.h"
 
 namespace pixavue {
 namespace {

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "formats/byte_source.h"
-#include "formats/writer.h"
+#include "core/atomic_file.h"
 #include "platform/platform.h"
 #include "platform/system_palette.h"
 #include "platform/threads.h"
 #include "settings/memory.h"
 #include "settings/settings.h"
-#include "shell/alerts.h"
-#include "shell/app_paths.h"
-#include "shell/picture.h"
+#include "core/alerts.h"
+#include "core/app_paths.h"
+#include "core/picture.h"
 
 namespace pixavue {
 

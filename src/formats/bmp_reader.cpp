@@ -7,7 +7,7 @@
 
 #include "formats/reader.h"
 #include "settings/settings.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 
 namespace pixavue {
 

@@ -9,7 +9,7 @@
 
 #include "formats/byte_source.h"
 #include "settings/memory.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 
 namespace pixavue {
 

@@ -14,8 +14,8 @@
 
 #include "formats/writer.h"
 #include "settings/settings.h"
-#include "shell/alerts.h"
-#include "shell/picture.h"
+#include "core/alerts.h"
+#include "core/picture.h"
 
 namespace pixavue {
 

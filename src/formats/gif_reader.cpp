@@ -6,7 +6,7 @@
 
 #include "formats/bmp_writer.h"
 #include "settings/settings.h"
-#include "shell/alerts.h"
+#include "core/alerts.h"
 #include "transform/flip_rotate.h"
 
 namespace pixavue {

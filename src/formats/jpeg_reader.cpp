@@ -12,7 +12,7 @@
 #include <jpeglib.h>
 
 #include "settings/settings.h"
-#include "shell/alerts.h"
+#include "core/alerts.h"
 #include "transform/flip_rotate.h"
 
 namespace pixavue {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "shell/alerts.h"
+#include "core/alerts.h"
 
 namespace pixavue {
 

@@ -7,7 +7,7 @@
 #include "formats/byte_source.h"
 #include "formats/reader.h"
 #include "settings/memory.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 
 namespace pixavue {
 

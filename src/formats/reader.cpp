@@ -7,7 +7,7 @@
 
 #include "color/quantize.h"
 #include "settings/settings.h"
-#include "shell/alerts.h"
+#include "core/alerts.h"
 
 namespace pixavue {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "shell/alerts.h"
+#include "core/alerts.h"
 #include "transform/flip_rotate.h"
 
 namespace pixavue {

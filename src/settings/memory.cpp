@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "shell/alerts.h"
+#include "core/alerts.h"
 
 namespace pixavue {
 

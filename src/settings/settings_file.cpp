@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/writer.h"
+#include "core/atomic_file.h"
 #include "settings/settings.h"
-#include "shell/alerts.h"
+#include "core/alerts.h"
 
 namespace pixavue {
 

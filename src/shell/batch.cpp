@@ -9,8 +9,8 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "shell/loader.h"
-#include "shell/picture.h"
-#include "shell/thread_slots.h"
+#include "core/picture.h"
+#include "core/thread_slots.h"
 
 namespace pixavue {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "settings/memory.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 
 namespace pixavue {
 

@@ -10,9 +10,9 @@
 #include "color/order_palette.h"
 #include "shell/display.h"
 #include "settings/settings.h"
-#include "shell/alerts.h"
+#include "core/alerts.h"
 #include "shell/internal_image.h"
-#include "shell/thread_slots.h"
+#include "core/thread_slots.h"
 
 namespace pixavue {
 

@@ -8,16 +8,16 @@
 #include "color/display_palette.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
-#include "shell/app_paths.h"
-#include "shell/alerts.h"
+#include "core/app_paths.h"
+#include "core/alerts.h"
 #include "shell/batch.h"
 #include "shell/commands.h"
 #include "shell/internal_image.h"
 #include "shell/loader.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 #include "shell/program.h"
 #include "shell/startup.h"
-#include "shell/thread_slots.h"
+#include "core/thread_slots.h"
 
 namespace pixavue {
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "shell/alerts.h"
+#include "core/alerts.h"
 #include "shell/batch.h"
 
-#include "shell/picture.h"
-#include "shell/thread_slots.h"
+#include "core/picture.h"
+#include "core/thread_slots.h"
 
 namespace pixavue {
 

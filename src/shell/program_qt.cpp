@@ -14,12 +14,12 @@
 #include "platform/platform_qt.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
-#include "shell/app_paths.h"
+#include "core/app_paths.h"
 #include "shell/batch.h"
 #include "shell/commands.h"
 #include "shell/loader.h"
 #include "shell/main_window_qt.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 #include "shell/program.h"
 
 namespace pixavue {

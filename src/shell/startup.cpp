@@ -1,8 +1,8 @@
 #include "shell/startup.h"
 
 #include "color/system_dither.h"
-#include "shell/app_paths.h"
-#include "shell/thread_slots.h"
+#include "core/app_paths.h"
+#include "core/thread_slots.h"
 
 namespace pixavue {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/alerts.h"
+#include "core/alerts.h"
 
 namespace pixavue {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "shell/program.h"
-#include "shell/thread_slots.h"
+#include "core/thread_slots.h"
 #include "support/test_support.h"
 
 namespace pixavue {

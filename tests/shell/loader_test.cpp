@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "shell/internal_image.h"
-#include "shell/thread_slots.h"
+#include "core/thread_slots.h"
 #include "support/test_support.h"
 
 namespace pixavue {

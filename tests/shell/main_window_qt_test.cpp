@@ -8,10 +8,10 @@
 #include "platform/platform_qt.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
-#include "shell/app_paths.h"
+#include "core/app_paths.h"
 #include "shell/loader.h"
 #include "shell/main_window_qt.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 #include "support/test_support.h"
 
 namespace pixavue {

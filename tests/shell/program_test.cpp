@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "shell/app_paths.h"
+#include "core/app_paths.h"
 #include "shell/loader.h"
 #include "shell/program.h"
 #include "support/test_support.h"

@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "color/system_dither.h"
-#include "shell/app_paths.h"
-#include "shell/thread_slots.h"
+#include "core/app_paths.h"
+#include "core/thread_slots.h"
 #include "support/test_support.h"
 
 namespace pixavue {

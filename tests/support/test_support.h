@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 #include "settings/memory.h"
-#include "shell/picture.h"
+#include "core/picture.h"
 
 namespace pixavue::test {
 

@@ -1,9 +1,9 @@
-#include "shell/alerts.h"
+#include "core/alerts.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "shell/picture.h"
+#include "core/picture.h"
 
 namespace pixavue {
 

@@ -1,4 +1,4 @@
-#include "shell/thread_slots.h"
+#include "core/thread_slots.h"
 
 namespace pixavue {
 
