@@ -4,12 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace pixavue {
+
+std::string AtomicFile::Reason() const {
+  if (!failed_ && errno_ == 0) return {};
+  return std::strerror(errno_ ? errno_ : EIO);
+}
 
 AtomicFile::AtomicFile(size_t bufferSize) : buffer_(bufferSize ? bufferSize : 4096) {}
 
@@ -24,7 +30,10 @@ bool AtomicFile::Open(const std::string& targetPath) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    errno_ = errno;
+    return false;
+  }
   // Give the new file the permissions an ordinary create would (mkstemp uses 0600); keep the
   // mode of a file that is being replaced.
   struct stat st;
@@ -45,13 +54,14 @@ bool AtomicFile::Open(const std::string& targetPath) {
   used_ = 0;
   written_ = 0;
   failed_ = false;
+  errno_ = 0;
   return true;
 }
 
 void AtomicFile::Flush() {
   if (used_ == 0) return;
   if (!failed_ && file_) {
-    if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
+    if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) Fail();
   }
   written_ += used_;
   used_ = 0;
@@ -88,7 +98,7 @@ void AtomicFile::PutBE32(uint32_t v) {
 
 void AtomicFile::PatchLE32(uint64_t offset, uint32_t value) {
   if (offset + 4 > Written()) {
-    failed_ = true;
+    Fail();
     return;
   }
   const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
@@ -103,18 +113,18 @@ void AtomicFile::PatchLE32(uint64_t offset, uint32_t value) {
     // Already on disk: write through the file position and come back to the end.
     if (std::fflush(file_) != 0 || std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0 ||
         std::fputc(bytes[i], file_) == EOF || std::fseek(file_, 0, SEEK_END) != 0)
-      failed_ = true;
+      Fail();
   }
 }
 
 bool AtomicFile::Commit() {
   if (!file_) return false;
   Flush();
-  if (std::fflush(file_) != 0) failed_ = true;
-  if (!failed_ && fsync(fileno(file_)) != 0) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
+  if (std::fflush(file_) != 0) Fail();
+  if (!failed_ && fsync(fileno(file_)) != 0) Fail();
+  if (std::fclose(file_) != 0) Fail();
   file_ = nullptr;
-  if (!failed_ && std::rename(temp_.c_str(), target_.c_str()) != 0) failed_ = true;
+  if (!failed_ && std::rename(temp_.c_str(), target_.c_str()) != 0) Fail();
   if (failed_) unlink(temp_.c_str());
   temp_.clear();
   return !failed_;

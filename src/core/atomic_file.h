@@ -5,6 +5,7 @@
 // Write errors are detected and reported, never passed off as success.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -44,6 +45,11 @@ class AtomicFile {
   uint64_t Written() const { return written_ + used_; }
   bool Failed() const { return failed_; }
 
+  // The target path, and the system's reason for the first failure ("No space left on device"),
+  // empty while nothing failed.
+  const std::string& Target() const { return target_; }
+  std::string Reason() const;
+
   // Flushes, syncs, closes and renames over the target. False (and the target untouched) on
   // any error, including an earlier failed write.
   bool Commit();
@@ -52,6 +58,11 @@ class AtomicFile {
 
  private:
   void Flush();
+  // Remembers the first failure and its errno.
+  void Fail() {
+    if (!failed_) errno_ = errno;
+    failed_ = true;
+  }
 
   std::FILE* file_ = nullptr;
   std::string target_;
@@ -60,6 +71,7 @@ class AtomicFile {
   size_t used_ = 0;
   uint64_t written_ = 0;
   bool failed_ = false;
+  int errno_ = 0;  // errno of the first failure
 };
 
 }  // namespace pixavue

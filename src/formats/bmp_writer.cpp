@@ -172,7 +172,7 @@ int WriteBMP(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
 
   AtomicFile file(50000);
   if (!file.Open(path)) {
-    SaveError("Couldn't open save file.");
+    WriterError(kSaveErrorTitle, "Couldn't open save file.", file);
     return kWriteOpenFailed;
   }
 
@@ -237,7 +237,7 @@ int WriteBMP(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
   }
   file.PatchLE32(2, static_cast<uint32_t>(file.Written()));
   if (!file.Commit()) {
-    SaveError("Couldn't write save file.");
+    WriterError(kSaveErrorTitle, "Couldn't write save file.", file);
     return kWriteFailed;
   }
   return kWriteOk;

@@ -21,4 +21,8 @@ constexpr int kWriteOpenFailed = 1;  // the output file could not be created
 constexpr int kWriteFailed = 2;      // writing, flushing or replacing the file failed
 constexpr int kWriteNoMemory = 3;
 
+// A writer's failure box, shown while the warnings switch is on: the writer's own text (e.g.
+// "Couldn't open save file."), then on the lines below the file's name and the system's reason.
+void WriterError(const char* title, const char* text, const AtomicFile& file);
+
 }  // namespace pixavue

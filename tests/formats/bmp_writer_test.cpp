@@ -279,7 +279,8 @@ TEST_F(BmpWriterTest, FailedCreateIsReportedAndReturnsNonZero) {
   EXPECT_NE(WriteBMP(path.c_str(), px.data(), 2, 2, red_, green_, blue_, 2), 0);
   auto messages = platform_.Messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].request.text, "Couldn't open save file.");
+  EXPECT_EQ(messages[0].request.text,
+            "Couldn't open save file.\n" + path + "\nNo such file or directory");
 
   // With warnings off the failure is silent but still returned.
   platform_.Clear();
@@ -305,7 +306,7 @@ TEST_F(BmpWriterTest, FailedWriteIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(result, kWriteFailed);
   auto messages = platform_.Messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].request.text, "Couldn't write save file.");
+  EXPECT_EQ(messages[0].request.text, "Couldn't write save file.\n" + path + "\nFile too large");
   EXPECT_EQ(test::ReadFileBytes(path), (Bytes{'o', 'l', 'd'}));
 }
 
