@@ -48,6 +48,23 @@ Block AllocatePicture(int64_t width, int64_t height, int bytesPerPixel) {
   return block;
 }
 
+bool ClaimPlausible(uint64_t availableBytes, uint64_t claimedBytes, uint64_t maxRatio) {
+  if (claimedBytes <= kClaimAlwaysAllowed) return true;
+  if (maxRatio == 0) maxRatio = 1;
+  // availableBytes * maxRatio without overflow.
+  if (availableBytes > UINT64_MAX / maxRatio) return true;
+  return claimedBytes <= availableBytes * maxRatio;
+}
+
+bool CheckClaimedData(uint64_t availableBytes, uint64_t claimedBytes, uint64_t maxRatio,
+                      int64_t width, int64_t height, const char* errorTitle) {
+  if (ClaimPlausible(availableBytes, claimedBytes, maxRatio)) return true;
+  ReaderError(errorTitle, "File too short for a %lld x %lld picture (%llu bytes of data)",
+              static_cast<long long>(width), static_cast<long long>(height),
+              static_cast<unsigned long long>(availableBytes));
+  return false;
+}
+
 void SetNote(PictureInfo& info, const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -41,6 +41,26 @@ bool CheckPictureSize(int64_t width, int64_t height, const char* errorTitle);
 // against the limit) through CheckSwapperSpace. Empty on failure; no message.
 Block AllocatePicture(int64_t width, int64_t height, int bytesPerPixel = 1);
 
+// ---- Claimed size against file size -----------------------------------------------------------
+// A tiny file must not make us allocate and fill hundreds of megabytes. Before allocating, a
+// reader compares the bytes of picture data its header claims (uncompressed, as the file would
+// store them) with the bytes the file has left after its headers:
+// - uncompressed layouts: the file must hold at least 1/kUncompressedShare of the claim (files
+//   cut short still load, with their truncation note);
+// - compressed layouts: the claim may not exceed the left bytes times the format's best
+//   compression ratio.
+// Claims of at most kClaimAlwaysAllowed bytes always pass.
+constexpr uint64_t kUncompressedShare = 8;
+constexpr uint64_t kClaimAlwaysAllowed = uint64_t{1} << 20;
+
+// True when `claimedBytes` can come from `availableBytes` at `maxRatio` claimed bytes per stored
+// byte (pass kUncompressedShare for uncompressed layouts).
+bool ClaimPlausible(uint64_t availableBytes, uint64_t claimedBytes, uint64_t maxRatio);
+// The same, telling the user in the reader's error box (warnings on) when it is refused:
+// "File too short for a %lld x %lld picture (%llu bytes of data)".
+bool CheckClaimedData(uint64_t availableBytes, uint64_t claimedBytes, uint64_t maxRatio,
+                      int64_t width, int64_t height, const char* errorTitle);
+
 // ---- Texts -----------------------------------------------------------------------------------
 // Writes the note text (the last note written stays).
 void SetNote(PictureInfo& info, const char* format, ...) __attribute__((format(printf, 2, 3)));
