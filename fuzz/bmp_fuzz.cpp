@@ -2,13 +2,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_support.h"
+
 #include "formats/bmp_reader.h"
 #include "formats/reader.h"
 #include "core/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pixavue::SetPixelLimit(16 << 20);
-  pixavue::g_warnings = false;
+  pixavue::fuzz::Quiet();
   pixavue::ByteSource source;
   source.OpenMemory(data, size);
   int32_t width = 0, height = 0, colors = 256;

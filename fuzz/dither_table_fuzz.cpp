@@ -2,50 +2,30 @@
 // Input: one mode byte, 768 bytes for "Pixavue.pal", the rest for "Pixavue.dth". With an odd
 // mode byte the table file is filled up to its full 131,584 bytes by repeating the given bytes,
 // so that short inputs also reach arbitrary counts and lists.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "color/system_dither.h"
-#include "platform/platform.h"
-#include "settings/settings.h"
-#include "core/picture.h"
-
-namespace {
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
-}
-}  // namespace
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static pixavue::HeadlessPlatform platform;
-  static const std::string base = [] {
-    platform.SetEcho(false);
-    pixavue::SetPlatform(&platform);
-    pixavue::g_warnings = false;
-    pixavue::g_settings.showLoadProgress = 0;
-    return "/tmp/pixavue-dither-fuzz-" + std::to_string(getpid());
-  }();
+  pixavue::fuzz::Quiet();
+  static const std::string base = pixavue::fuzz::ScratchFolder() + "/Pixavue";
   if (size < 1) return 0;
   const bool fill = (data[0] & 1) != 0;
   ++data;
   --size;
   size_t palBytes = size < 768 ? size : 768;
-  WriteFile(base + ".pal", data, palBytes);
+  pixavue::fuzz::WriteFile(base + ".pal", data, palBytes);
   const uint8_t* table = data + palBytes;
   size_t tableBytes = size - palBytes;
   if (fill && tableBytes > 0) {
     std::vector<uint8_t> full(pixavue::kDitherTableFileSize);
     for (size_t i = 0; i < full.size(); ++i) full[i] = table[i % tableBytes];
-    WriteFile(base + ".dth", full.data(), full.size());
+    pixavue::fuzz::WriteFile(base + ".dth", full.data(), full.size());
   } else {
-    WriteFile(base + ".dth", table, tableBytes);
+    pixavue::fuzz::WriteFile(base + ".dth", table, tableBytes);
   }
 
   pixavue::LoadSystemPaletteSnapshot(base + ".pal");

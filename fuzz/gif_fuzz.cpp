@@ -1,7 +1,9 @@
 // Fuzz target for the GIF reader: the input is decoded from memory with message boxes and
-// progress texts off and a 16-megapixel limit, so that nothing is shown and memory stays small.
+// progress texts off and the fuzz pixel limit, so that nothing is shown and memory stays small.
 #include <cstddef>
 #include <cstdint>
+
+#include "fuzz_support.h"
 
 #include "formats/byte_source.h"
 #include "formats/gif_reader.h"
@@ -9,9 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pixavue;
-  SetPixelLimit(16 << 20);
-  g_warnings = false;
-  g_settings.showLoadProgress = 0;
+  pixavue::fuzz::Quiet();
   ByteSource src;
   src.OpenMemory(data, size);
   int32_t width = 0, height = 0, colors = 256;

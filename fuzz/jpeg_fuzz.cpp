@@ -3,17 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_support.h"
+
 #include "formats/jpeg_reader.h"
-#include "platform/platform.h"
 #include "settings/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pixavue;
-  static HeadlessPlatform platform;  // records titles; cleared after every input
-  platform.SetEcho(false);
-  SetPlatform(&platform);
-  SetPixelLimit(16 << 20);
-  g_warnings = false;
+  HeadlessPlatform& platform = pixavue::fuzz::Quiet();  // records titles; cleared per input
   static const int32_t kMethods[4] = {kDitherBuiltIn, kDitherQuick, kDitherBest, kDitherGray};
   g_settings.jpegDither = kMethods[size ? data[size - 1] % 4 : 0];
   g_settings.showLoadProgress = 1;

@@ -1,12 +1,13 @@
 // Feeds arbitrary bytes to the PBM/PGM/PPM reader.
 #include <cstdint>
 
+#include "fuzz_support.h"
+
 #include "formats/pnm_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pixavue;
-  SetPixelLimit(16 << 20);
-  g_warnings = false;
+  pixavue::fuzz::Quiet();
   ByteSource src;
   src.OpenMemory(data, size);
   int32_t width = 0, height = 0;

@@ -2,11 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_support.h"
+
 #include "formats/sun_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pixavue::SetPixelLimit(16 << 20);
-  pixavue::g_warnings = false;
+  pixavue::fuzz::Quiet();
   pixavue::ByteSource src;
   src.OpenMemory(data, size);
   int32_t width = 0, height = 0;

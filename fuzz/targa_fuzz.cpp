@@ -2,12 +2,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_support.h"
+
 #include "formats/targa_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pixavue;
-  SetPixelLimit(16 << 20);
-  g_warnings = false;
+  pixavue::fuzz::Quiet();
   ByteSource source;
   source.OpenMemory(data, size);
   int32_t width = 0, height = 0, colors = 256;

@@ -2,7 +2,7 @@
 # Installs what building and testing Pixavue needs on Debian 12 (run as root). Skips the
 # package manager entirely when everything is already there.
 set -euo pipefail
-packages=(build-essential cmake pkg-config clang libclang-rt-14-dev
+packages=(build-essential cmake pkg-config clang libclang-rt-14-dev llvm-14
           qt6-base-dev libjpeg62-turbo-dev libtiff-dev libregina3-dev
           libgtest-dev libbenchmark-dev)
 if [ "${1:-}" = "--run-only" ]; then

@@ -7,20 +7,48 @@ jobs=$(nproc)
 fuzz_seconds=${PIXAVUE_FUZZ_SECONDS:-20}
 "$top/scripts/install-deps.sh"
 export QT_QPA_PLATFORM=offscreen
+# The reference pictures: $PIXAVUE_TESTDATA, else ../shared/testdata beside the checkout.
+testdata=${PIXAVUE_TESTDATA:-$top/../shared/testdata}
+testdata_found=0
+if [ -f "$testdata/MANIFEST.tsv" ]; then
+  testdata=$(cd "$testdata" && pwd)
+  testdata_found=1
+fi
+export PIXAVUE_TESTDATA=$testdata
+skipped=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# Runs ctest in a build folder; `skipped` keeps the largest number of tests a run skipped.
+run_ctest() {
+  set +e
+  ctest --test-dir "$1" --output-on-failure -j"$jobs" --timeout "$2" 2>&1 | tee "$log"
+  local status=${PIPESTATUS[0]}
+  set -e
+  local n
+  n=$(grep -c '\*\*\*Skipped' "$log" || true)
+  [ "$n" -le "$skipped" ] || skipped=$n
+  return "$status"
+}
 
 echo "== ordinary build and tests"
-cmake -S "$top" -B "$top/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake -S "$top" -B "$top/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPIXAVUE_TESTDATA="$testdata" > /dev/null
 cmake --build "$top/build/test" -j"$jobs"
-ctest --test-dir "$top/build/test" --output-on-failure -j"$jobs" --timeout 600
+run_ctest "$top/build/test" 600
 
 echo "== sanitizer build (ASan + UBSan) and tests"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export LSAN_OPTIONS=suppressions=$top/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Function names in sanitizer reports.
+for s in /usr/lib/llvm-14/bin/llvm-symbolizer /usr/bin/llvm-symbolizer-14; do
+  if [ -x "$s" ]; then export ASAN_SYMBOLIZER_PATH=$s; break; fi
+done
 CC=clang CXX=clang++ cmake -S "$top" -B "$top/build/asan" -DCMAKE_BUILD_TYPE=Debug \
-  -DPIXAVUE_SANITIZE=ON -DPIXAVUE_BENCH=OFF > /dev/null
+  -DPIXAVUE_SANITIZE=ON -DPIXAVUE_BENCH=OFF -DPIXAVUE_TESTDATA="$testdata" > /dev/null
 cmake --build "$top/build/asan" -j"$jobs"
-ctest --test-dir "$top/build/asan" --output-on-failure -j"$jobs" --timeout 900
+run_ctest "$top/build/asan" 900
 
 echo "== fuzz targets, ${fuzz_seconds}s each"
 CC=clang CXX=clang++ cmake -S "$top" -B "$top/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -32,13 +60,33 @@ for src in "$top"/fuzz/*_fuzz.cpp; do
   seeds="$top/fuzz/corpus/$name"
   work="$top/build/fuzz/corpus-$name"
   mkdir -p "$work"
+  # The reference pictures of the target's format are extra seeds (read only).
+  extra=()
+  case $name in
+    bmp_fuzz) sub=bmp ;; gif_fuzz) sub=gif ;; jpeg_fuzz) sub=jpeg ;; pcx_fuzz) sub=pcx ;;
+    pnm_fuzz) sub=pnm ;; sun_fuzz) sub=sun ;; targa_fuzz) sub=tga ;; utah_rle_fuzz) sub=rle ;;
+    tiff_fuzz) sub=tiff ;; x11_fuzz) sub=xbm ;; *) sub= ;;
+  esac
+  if [ -n "$sub" ] && [ -d "$testdata/$sub" ]; then extra=("$testdata/$sub"); fi
   echo "-- $name"
-  "$top/build/fuzz/$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
-    -print_final_stats=1 "$work" "$seeds" 2>&1 | grep -E '^(stat::number_of_executed_units|stat::new_units_added|==[0-9]+==ERROR|SUMMARY)' || true
-  # libFuzzer leaves crash-* files in the current folder when it finds something.
-  if compgen -G "crash-*" > /dev/null || compgen -G "leak-*" > /dev/null || compgen -G "timeout-*" > /dev/null || compgen -G "oom-*" > /dev/null; then
-    echo "fuzz target $name found a failing input:"; ls crash-* leak-* timeout-* oom-* 2>/dev/null
+  (cd "$top/build/fuzz" && "./$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+    -timeout=10 -print_final_stats=1 "$work" "$seeds" "${extra[@]}" 2>&1) |
+    grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|==[0-9]+==ERROR|SUMMARY)' || true
+  # libFuzzer leaves crash-* files in the folder it runs in when it finds something.
+  if compgen -G "$top/build/fuzz/crash-*" > /dev/null || compgen -G "$top/build/fuzz/leak-*" > /dev/null ||
+     compgen -G "$top/build/fuzz/timeout-*" > /dev/null || compgen -G "$top/build/fuzz/oom-*" > /dev/null; then
+    echo "fuzz target $name found a failing input:"
+    ls "$top"/build/fuzz/{crash,leak,timeout,oom}-* 2>/dev/null
     exit 1
   fi
 done
-echo "== all tests passed"
+if [ "$skipped" -gt 0 ]; then
+  if [ "$testdata_found" -eq 0 ]; then
+    echo "== all tests passed, but $skipped tests were skipped: the reference pictures were not found at $testdata;"
+    echo "   set PIXAVUE_TESTDATA to the testdata folder (e.g. PIXAVUE_TESTDATA=/path/to/shared/testdata ./scripts/test.sh)"
+  else
+    echo "== all tests passed; $skipped tests were skipped (see SKIPPED above)"
+  fi
+else
+  echo "== all tests passed"
+fi
