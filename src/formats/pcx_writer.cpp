@@ -4,6 +4,7 @@
 #include "formats/pcx_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -35,7 +36,19 @@ uint8_t* EncodeLine(const uint8_t* line, size_t n, uint8_t* out) {
 // pixel goes to plane p, first pixel in the most significant bit; pixels past the end are 0.
 void SplitPlanes(const uint8_t* row, int32_t width, int planes, size_t bpl, uint8_t* lines) {
   std::memset(lines, 0, static_cast<size_t>(planes) * bpl);
-  for (int32_t x = 0; x < width; ++x) {
+  int32_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight pixels at a time: bit p of every byte, gathered by one multiplication into the
+    // top byte with the first pixel (the lowest byte) in its most significant bit.
+    for (; x + 8 <= width; x += 8) {
+      uint64_t v;
+      std::memcpy(&v, row + x, 8);
+      uint8_t* at = lines + (x >> 3);
+      for (int p = 0; p < planes; ++p, at += bpl)
+        *at = static_cast<uint8_t>((((v >> p) & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+    }
+  }
+  for (; x < width; ++x) {
     const uint8_t v = row[x];
     const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
     uint8_t* at = lines + (x >> 3);
