@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "formats/reader.h"
@@ -16,6 +17,7 @@ namespace pixavue {
 namespace {
 
 constexpr const char* kErrorTitle = "PCX Save Error";
+static_assert(std::is_same_v<decltype(&WritePCX), WriterFn>);
 
 // Appends one scan line in run-length codes: runs of at most 63 equal bytes; a run longer than
 // one, or a single byte of 192 or more, as (192 + count, byte); any other byte as itself.
