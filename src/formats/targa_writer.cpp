@@ -1,4 +1,4 @@
-// Targa writer. Layout as in the Truevision TGA 2.0 specification: an 18-byte header, no image
+// Targa writer. Layout as Truevision TGA 2.0 defines it: an 18-byte header, no image
 // ID, no colour map, pixels as blue, green, red (image type 2) or one grey byte (type 3); the
 // run-length forms are types 10 and 11, with packets that never cross a row end.
 #include "formats/targa_writer.h"
