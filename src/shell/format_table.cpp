@@ -9,6 +9,7 @@
 #include "formats/sun_reader.h"
 #include "formats/utah_rle_reader.h"
 #include "formats/targa_reader.h"
+#include "formats/x11_reader.h"
 
 namespace pixavue {
 
@@ -18,7 +19,7 @@ const FormatEntry& FormatFor(int state) {
       /* 0 GIF */ {"Loading a GIF file", LoadGIF, true},
       /* 1 VIEW */ {"", nullptr, false},
       /* 2 PNM */ {"Loading a PBM file", LoadPBM, false},
-      /* 3 X11 */ {"Loading a X bitmap", nullptr, false},
+      /* 3 X11 */ {"Loading a X bitmap", LoadX11, false},
       /* 4 Sun */ {"Loading a Sun Raster file", LoadSunRaster, false},
       /* 5 RLE */ {"Loading a Utah RLE file", LoadUtahRLE, false},
       /* 6 JPEG */ {"Loading a JPEG", LoadJPEG, false},
