@@ -8,7 +8,7 @@ namespace pixavue {
 
 int32_t ViewOffset(int32_t client, int32_t display) {
   if (client <= display) return 0;
-  return static_cast<int32_t>((client - display) / 2.0 + 0.6);
+  return static_cast<int32_t>(std::min((double(client) - display) / 2.0 + 0.6, 2147483647.0));
 }
 
 SelectionRect OrderedSelection(const SelectionRect& rect) {
@@ -38,9 +38,9 @@ CropCuts SelectionCuts(const SelectionRect& rect, const ViewGeometry& view, int3
   const double ox = ViewOffset(view.clientWidth, view.displayWidth);
   const double oy = ViewOffset(view.clientHeight, view.displayHeight);
   cuts.left = Cut((r.x1 - ox) * width / view.displayWidth);
-  cuts.right = Cut(width - (r.x2 + 1 - ox) * width / view.displayWidth);
+  cuts.right = Cut(width - (r.x2 - ox + 1) * width / view.displayWidth);
   cuts.bottom = Cut((r.y1 - oy) * height / view.displayHeight);
-  cuts.top = Cut(height - (r.y2 + 1 - oy) * height / view.displayHeight);
+  cuts.top = Cut(height - (r.y2 - oy + 1) * height / view.displayHeight);
   return cuts;
 }
 

@@ -254,5 +254,60 @@ TEST(AutoCropThreshold, OnePixelWideOrHighPicturesStay) {
   }
 }
 
+// ---- Any geometry ----------------------------------------------------------------------------
+
+// Selections and views from scripts or a window being resized can be anything: whatever the
+// cuts, a crop keeps a rectangle of the picture and never reads outside it.
+TEST(CropAnyGeometry, KeepsAnInnerRectangleOfThePicture) {
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state](int64_t lo, int64_t hi) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return lo + static_cast<int64_t>((state >> 33) % static_cast<uint64_t>(hi - lo + 1));
+  };
+  auto coordinate = [&]() -> int32_t {
+    switch (next(0, 5)) {
+      case 0: return static_cast<int32_t>(next(INT32_MIN, INT32_MAX));
+      case 1: return static_cast<int32_t>(next(-50, -1));
+      default: return static_cast<int32_t>(next(0, 120));
+    }
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const int32_t w = static_cast<int32_t>(next(1, 24)), h = static_cast<int32_t>(next(1, 24));
+    // Borders of colour 0 of random widths around content of up to four colours.
+    const int colours = static_cast<int>(next(1, 4));
+    const int64_t left = next(0, w / 2), right = next(0, w / 2);
+    const int64_t bottom = next(0, h / 2), top = next(0, h / 2);
+    Block b = Make(w, h, [&](int32_t x, int32_t y) {
+      const bool border = x < left || x >= w - right || y < bottom || y >= h - top;
+      return static_cast<uint8_t>(border ? 0 : next(0, colours - 1));
+    });
+    const Bytes before = ToBytes(b);
+    const ViewGeometry view{coordinate(), coordinate(), coordinate(), coordinate()};
+    SelectionRect rect{coordinate(), coordinate(), coordinate(), coordinate()};
+    const int mode = static_cast<int>(next(0, 1) ? next(0, 3) : next(-5, 130));
+    if (next(0, 1)) rect = {};
+    const PixelArea area = SelectionArea(rect, view, w, h);
+    ASSERT_TRUE(area.x1 >= 0 && area.x2 <= w && area.y1 >= 0 && area.y2 <= h);
+
+    const CropCuts cuts = round % 2 ? SelectionCuts(rect, view, w, h)
+                                    : AutoCropCuts(b.data(), w, h, mode, rect, view);
+    ASSERT_TRUE(cuts.left >= 0 && cuts.right >= 0 && cuts.bottom >= 0 && cuts.top >= 0);
+    int32_t nw = w, nh = h;
+    const CropStatus status = CropPixels(b, nw, nh, cuts);
+    if (status == CropStatus::kUnchanged) {
+      ASSERT_EQ(ToBytes(b), before);
+      continue;
+    }
+    ASSERT_EQ(status, CropStatus::kCropped);
+    ASSERT_EQ(nw, w - cuts.left - cuts.right);
+    ASSERT_EQ(nh, h - cuts.bottom - cuts.top);
+    ASSERT_TRUE(nw >= 1 && nh >= 1);
+    for (int32_t y = 0; y < nh; ++y)
+      for (int32_t x = 0; x < nw; ++x)
+        ASSERT_EQ(b[static_cast<size_t>(y) * nw + x],
+                  before[static_cast<size_t>(y + cuts.bottom) * w + x + cuts.left]);
+  }
+}
+
 }  // namespace
 }  // namespace pixavue
