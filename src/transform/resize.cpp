@@ -1,0 +1,220 @@
+#include "transform/resize.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "core/alerts.h"
+#include "core/picture.h"
+#include "formats/reader.h"
+
+namespace pixavue {
+
+namespace {
+
+constexpr const char* kNoBufferText = "Unable to allocate enough memory for resizing, sorry.";
+constexpr const char* kNoColumnMapText = "Unable to allocate enough memory for resizing, sorry";
+
+ResizeStatus Fail(ResizeStatus status, int32_t newWidth, int32_t newHeight) {
+  ViewerAlert("%s", ResizeFailureText(status, newWidth, newHeight).c_str());
+  return status;
+}
+
+void Resample(const uint8_t* src, size_t width, size_t height, uint8_t* dst, size_t newWidth,
+              size_t newHeight, const uint32_t* columns) {
+  const uint8_t* lastSource = nullptr;
+  uint8_t* lastRow = nullptr;
+  for (size_t j = 0; j < newHeight; ++j) {
+    const uint8_t* row = src + (j * height / newHeight) * width;
+    uint8_t* out = dst + j * newWidth;
+    if (row == lastSource) {
+      // Enlarging repeats source rows: copy the row just made.
+      std::memcpy(out, lastRow, newWidth);
+    } else if (columns) {
+      for (size_t i = 0; i < newWidth; ++i) out[i] = row[columns[i]];
+    } else {
+      std::memcpy(out, row, newWidth);  // same width: the columns map to themselves
+    }
+    lastSource = row;
+    lastRow = out;
+  }
+}
+
+}  // namespace
+
+std::string ResizeFailureText(ResizeStatus status, int32_t newWidth, int32_t newHeight) {
+  switch (status) {
+    case ResizeStatus::kResized:
+    case ResizeStatus::kUnchanged:
+      return {};
+    case ResizeStatus::kTooLarge: {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "Picture too large: %d x %d pixels (the limit is %lld a side and %lld pixels)",
+                    newWidth, newHeight, static_cast<long long>(kMaxPictureSide),
+                    static_cast<long long>(PixelLimit()));
+      return text;
+    }
+    case ResizeStatus::kNoColumnMap:
+      return kNoColumnMapText;
+    case ResizeStatus::kNoMemory:
+    default:
+      return kNoBufferText;
+  }
+}
+
+Block ResizePicture(const uint8_t* pixels, int32_t width, int32_t height, int32_t newWidth,
+                    int32_t newHeight, ResizeStatus* status) {
+  ResizeStatus dummy;
+  ResizeStatus& result = status ? *status : dummy;
+  Block out;
+  if (newWidth == width && newHeight == height) {
+    result = ResizeStatus::kUnchanged;
+    return out;
+  }
+  if (!pixels || width <= 0 || height <= 0 || newWidth <= 0 || newHeight <= 0) {
+    // A side of zero (halving a picture one pixel wide) is an empty request, which the
+    // allocation refuses.
+    result = Fail(ResizeStatus::kNoMemory, newWidth, newHeight);
+    return out;
+  }
+  if (!PictureSizeOk(newWidth, newHeight)) {
+    result = Fail(ResizeStatus::kTooLarge, newWidth, newHeight);
+    return out;
+  }
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  const size_t nw = static_cast<size_t>(newWidth), nh = static_cast<size_t>(newHeight);
+  if (CheckSwapperSpace(out, nw * nh) != 0) {
+    result = Fail(ResizeStatus::kNoMemory, newWidth, newHeight);
+    return out;
+  }
+  std::unique_ptr<uint32_t[]> columns;
+  if (nw != w) {
+    columns.reset(new (std::nothrow) uint32_t[nw]);
+    if (!columns) {
+      out.Reset();
+      result = Fail(ResizeStatus::kNoColumnMap, newWidth, newHeight);
+      return out;
+    }
+    // columns[i] = (i x w) / nw, kept as quotient and remainder of a running sum.
+    const size_t step = w / nw, extra = w % nw;
+    size_t q = 0, r = 0;
+    for (size_t i = 0; i < nw; ++i) {
+      columns[i] = static_cast<uint32_t>(q);
+      q += step;
+      r += extra;
+      if (r >= nw) {
+        r -= nw;
+        ++q;
+      }
+    }
+  }
+  Resample(pixels, w, h, out.data(), nw, nh, columns.get());
+  result = ResizeStatus::kResized;
+  return out;
+}
+
+ResizeStatus ResizeCurrentPicture(int32_t newWidth, int32_t newHeight) {
+  ResizeStatus status;
+  Block resized = ResizePicture(g_picture.pixels.data(), g_picture.width, g_picture.height,
+                                newWidth, newHeight, &status);
+  if (status == ResizeStatus::kNoColumnMap) SetText(g_picture.info.note, "%s", kNoColumnMapText);
+  if (status != ResizeStatus::kResized) return status;
+  std::lock_guard lock(PictureMutex());
+  g_picture.pixels = std::move(resized);
+  g_picture.width = newWidth;
+  g_picture.height = newHeight;
+  SetText(g_picture.info.resolution, "%d x %d", newWidth, newHeight);
+  return status;
+}
+
+PictureSize FitToScreen(int32_t width, int32_t height, int32_t screenWidth, int32_t screenHeight) {
+  if (width <= 0 || height <= 0) return {width, height};
+  const double sw = static_cast<double>(screenWidth) / width;
+  const double sh = static_cast<double>(screenHeight) / height;
+  const double scale = sw < sh ? sw : sh;
+  return {static_cast<int32_t>(width * scale), static_cast<int32_t>(height * scale)};
+}
+
+bool ResizeCommandSize(int commandId, int32_t width, int32_t height, int32_t displayWidth,
+                       int32_t displayHeight, PictureSize& size) {
+  switch (commandId) {
+    case kCmdResizeMenu:
+    case kCmdResizeDouble:
+      size = {2 * width, 2 * height};
+      return true;
+    case kCmdResizeHalf:
+      size = {width / 2, height / 2};
+      return true;
+    case kCmdResizeTriple:
+      size = {3 * width, 3 * height};
+      return true;
+    case kCmdResizeThird:
+      size = {width / 3, height / 3};
+      return true;
+    case kCmdResizeTimes4:
+      size = {4 * width, 4 * height};
+      return true;
+    case kCmdResizeFourth:
+      size = {width / 4, height / 4};
+      return true;
+    case kCmdResizePlus10:
+      size = {static_cast<int32_t>(width * 1.1), static_cast<int32_t>(height * 1.1)};
+      return true;
+    case kCmdResizeMinus10:
+      size = {static_cast<int32_t>(width * 0.9), static_cast<int32_t>(height * 0.9)};
+      return true;
+    case kCmdFitScreenMenu:
+    case kCmdFit640:
+      size = FitToScreen(width, height, 640, 480);
+      return true;
+    case kCmdFit800:
+      size = FitToScreen(width, height, 800, 600);
+      return true;
+    case kCmdFit1024:
+      size = FitToScreen(width, height, 1024, 768);
+      return true;
+    case kCmdFitDisplayed:
+      size = {displayWidth, displayHeight};
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char* ResizeLogText(int commandId) {
+  switch (commandId) {
+    case kCmdResizeMenu:
+    case kCmdResizeDouble:
+      return "Image Doubled";
+    case kCmdResizeHalf:
+      return "Image Halved";
+    case kCmdResizeTriple:
+      return "Image Tripled";
+    case kCmdResizeThird:
+      return "Image Resized One Third";
+    case kCmdResizeTimes4:
+      return "Image Times 4";
+    case kCmdResizeFourth:
+      return "Image Resized One Fourth";
+    case kCmdResizePlus10:
+      return "Image Resized +10%";
+    case kCmdResizeMinus10:
+      return "Image Resized -10%";
+    case kCmdFitScreenMenu:
+    case kCmdFit640:
+      return "Image fits a 640 x 480 screen";
+    case kCmdFit800:
+      return "Image fits a 800 x 600 screen";
+    case kCmdFit1024:
+      return "Image fits a 1024 x 768 screen";
+    case kCmdFitDisplayed:
+      return "Image fits current screen";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace pixavue
