@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config clang libclang-rt-14-dev
           qt6-base-dev libjpeg62-turbo-dev libtiff-dev libregina3-dev
-          libgtest-dev libbenchmark-dev)
+          libgtest-dev libbenchmark-dev
+          netpbm libjpeg-turbo-progs)  # outside decoders the writer tests compare with
 if [ "${1:-}" = "--run-only" ]; then
   packages=(build-essential cmake pkg-config qt6-base-dev libjpeg62-turbo-dev libtiff-dev
             libregina3-dev)
