@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/bmp_writer.h"
+#include "formats/lzw.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
 #include "transform/flip_rotate.h"
@@ -14,8 +15,8 @@ namespace pixavue {
 namespace {
 
 constexpr size_t kReadBufferSize = 16384;
-constexpr int kMaxCodes = 4096;        // LZW codes are at most 12 bits wide (GIF89a appendix F)
-constexpr int kMaxCodeWidth = 12;
+constexpr int kMaxCodes = kLzwMaxCodes;
+constexpr int kMaxCodeWidth = kLzwMaxCodeWidth;
 constexpr int kStackSize = 4097;       // longest string a full table can hold, plus one
 constexpr size_t kCodePadding = 4;     // zero bytes after the code data for the 32-bit fetch
 

@@ -11,6 +11,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "formats/jpeg_library.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
 #include "transform/flip_rotate.h"
@@ -34,13 +35,7 @@ constexpr long kLibraryBytesPerPixelExtra = 4;
 enum class OutputMode { kGrey, kQuantized, kTrueColor };
 
 // libjpeg's standard error manager with the fatal exit and the message output replaced.
-struct ErrorManager {
-  jpeg_error_mgr pub;  // first member: libjpeg's pointer converts back to this record
-  std::jmp_buf returnPoint;
-  bool cancelled;
-  char message[JMSG_LENGTH_MAX];           // text of the fatal error
-  char note[JMSG_LENGTH_MAX];              // text of the library's warning (cut to fit the note)
-};
+using ErrorManager = JpegErrorManager;
 
 // Reads the compressed data through a ByteSource, up to `end`.
 struct SourceManager {
@@ -69,16 +64,10 @@ struct Decoder {
   ProgressMonitor progress;
 };
 
-ErrorManager* ErrorsOf(j_common_ptr cinfo) { return reinterpret_cast<ErrorManager*>(cinfo->err); }
+ErrorManager* ErrorsOf(j_common_ptr cinfo) { return JpegErrorsOf(cinfo); }
 
 // ---- Library callbacks -----------------------------------------------------------------------
 // None of them holds an object with a destructor where it may longjmp.
-
-void FatalError(j_common_ptr cinfo) {
-  ErrorManager* err = ErrorsOf(cinfo);
-  (*cinfo->err->format_message)(cinfo, err->message);
-  std::longjmp(err->returnPoint, 1);
-}
 
 // Warnings (the standard emit_message passes on the first one of a file) become the note.
 void OutputMessage(j_common_ptr cinfo) {
@@ -153,15 +142,23 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
 
 enum class Stage { kCreate, kHeader, kDimensions, kStart, kRows, kFinish };
 
-// The one function that sets the library's return point. The fatal-error exit and the cancel
-// test of the progress callback longjmp back here, so this frame holds nothing with a
+struct StageCall {
+  Decoder* d;
+  Stage stage;
+  uint8_t* firstRow;
+  ptrdiff_t rowStep;
+};
+
+// One stage, run under the library's return point (CallJpegLibrary). The fatal-error exit and
+// the cancel test of the progress callback longjmp back past it, so it holds nothing with a
 // destructor and only calls the library; the caller owns every buffer. For kRows the rows go
 // to firstRow, firstRow + rowStep, ... (a negative step fills bottom-up).
-// Returns 0, or 1 when the library stopped (err.message, or err.cancelled).
-int RunLibjpeg(Decoder* d, Stage stage, uint8_t* firstRow, ptrdiff_t rowStep) {
-  if (setjmp(d->err.returnPoint) != 0) return 1;
-  j_decompress_ptr cinfo = &d->cinfo;
-  switch (stage) {
+void RunStage(void* context) {
+  const StageCall& call = *static_cast<StageCall*>(context);
+  j_decompress_ptr cinfo = &call.d->cinfo;
+  uint8_t* const firstRow = call.firstRow;
+  const ptrdiff_t rowStep = call.rowStep;
+  switch (call.stage) {
     case Stage::kCreate:
       jpeg_create_decompress(cinfo);
       break;
@@ -188,7 +185,12 @@ int RunLibjpeg(Decoder* d, Stage stage, uint8_t* firstRow, ptrdiff_t rowStep) {
       jpeg_finish_decompress(cinfo);
       break;
   }
-  return 0;
+}
+
+// Returns 0, or 1 when the library stopped (err.message, or err.cancelled).
+int RunLibjpeg(Decoder* d, Stage stage, uint8_t* firstRow, ptrdiff_t rowStep) {
+  StageCall call{d, stage, firstRow, rowStep};
+  return CallJpegLibrary(&d->err, RunStage, &call);
 }
 
 // ---- One decode ------------------------------------------------------------------------------
@@ -240,8 +242,7 @@ DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t 
                         std::vector<JOCTET>& inputBuffer, DecodeOutput& out) {
   std::memset(&d, 0, sizeof d);
   jpeg_decompress_struct& cinfo = d.cinfo;
-  cinfo.err = jpeg_std_error(&d.err.pub);
-  d.err.pub.error_exit = FatalError;
+  cinfo.err = JpegStandardErrors(&d.err);
   d.err.pub.output_message = OutputMessage;
   if (RunLibjpeg(&d, Stage::kCreate, nullptr, 0) != 0) return DecodeResult::kLibraryError;
   DestroyOnExit destroy(&cinfo);
