@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/picture.h"
-#include "transform/control_ids_qt.h"
+#include "platform/control_ids_qt.h"
 
 namespace pixavue {
 

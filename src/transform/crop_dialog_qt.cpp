@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "settings/settings.h"
-#include "transform/control_ids_qt.h"
+#include "platform/control_ids_qt.h"
 
 namespace pixavue {
 

@@ -11,7 +11,7 @@
 
 #include "core/alerts.h"
 #include "core/picture.h"
-#include "transform/control_ids_qt.h"
+#include "platform/control_ids_qt.h"
 
 namespace pixavue {
 

@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "support/test_support.h"
-#include "transform/control_ids_qt.h"
+#include "platform/control_ids_qt.h"
 
 namespace pixavue {
 namespace {

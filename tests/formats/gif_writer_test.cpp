@@ -15,7 +15,7 @@
 #include "formats/gif_reader.h"
 #include "formats/writer.h"
 #include "settings/settings.h"
-#include "support/external_decoder.h"
+#include "support/decode_tool.h"
 #include "support/test_support.h"
 
 namespace pixavue {
@@ -258,7 +258,7 @@ TEST_F(GifWriterTest, CodesMatchNetpbmsEncoderOfTheSameHashing) {
   // probe only differs in still searching past a slot holding key 0 (pixel 0 after prefix 0),
   // which we treat as the end of the search. On pictures without index 0 the LZW data must
   // then be the same, code for code (pamtogif cuts it into 255-byte sub-blocks).
-  ASSERT_TRUE(test::ProgramOnPath("pamtogif")) << "netpbm missing: run scripts/install-deps.sh";
+  ASSERT_TRUE(test::ToolAvailable("pamtogif")) << "netpbm missing: run scripts/install-deps.sh";
   Palette p = DistinctPalette();  // red rises with the index: pamtogif -sort keeps our order
   struct Case {
     int32_t width, height, colors;
@@ -278,8 +278,8 @@ TEST_F(GifWriterTest, CodesMatchNetpbmsEncoderOfTheSameHashing) {
     ASSERT_TRUE(test::WritePpm(dir_.File("map.ppm"), map));
     Bytes theirs;
     std::string error;
-    ASSERT_TRUE(test::RunProgram({"pamtogif", "-sort", "-mapfile=" + dir_.File("map.ppm"), dir_.File("in.ppm")},
-                                 theirs, &error)) << error;
+    ASSERT_TRUE(test::RunTool("pamtogif -sort -mapfile=" + dir_.File("map.ppm") + " " + dir_.File("in.ppm"),
+                              theirs, &error)) << error;
     Bytes ours = Write(pixels, c.width, c.height, p, c.colors);
 
     // Both: header, map, descriptor, code size, data. Compare from the map on.
@@ -299,7 +299,7 @@ TEST_F(GifWriterTest, CodesMatchNetpbmsEncoderOfTheSameHashing) {
 }
 
 TEST_F(GifWriterTest, RoundTripsExactlyThroughOurReaderAndGiftopnm) {
-  ASSERT_TRUE(test::ProgramOnPath("giftopnm")) << "netpbm missing: run scripts/install-deps.sh";
+  ASSERT_TRUE(test::ToolAvailable("giftopnm")) << "netpbm missing: run scripts/install-deps.sh";
   Palette distinct = DistinctPalette();
   struct Case {
     const char* name;
@@ -339,7 +339,7 @@ TEST_F(GifWriterTest, RoundTripsExactlyThroughOurReaderAndGiftopnm) {
 
     test::RgbImage theirs;
     std::string error;
-    ASSERT_TRUE(test::DecodeWithProgram({"giftopnm"}, dir_.File("out.gif"), theirs, &error)) << error;
+    ASSERT_TRUE(test::DecodeWithTool("giftopnm " + dir_.File("out.gif"), theirs, &error)) << error;
     test::RgbImage ours;
     ours.width = c.width;
     ours.height = c.height;

@@ -15,7 +15,7 @@
 #include "formats/jpeg_reader.h"
 #include "formats/writer.h"
 #include "settings/settings.h"
-#include "support/external_decoder.h"
+#include "support/decode_tool.h"
 #include "support/test_support.h"
 
 namespace pixavue {
@@ -103,7 +103,7 @@ class JpegWriterTest : public test::PixavueTest {
   test::RgbImage Djpeg(const std::string& name = "out.jpg") {
     test::RgbImage image;
     std::string error;
-    EXPECT_TRUE(test::DecodeWithProgram({"djpeg", "-pnm"}, dir_.File(name), image, &error)) << error;
+    EXPECT_TRUE(test::DecodeWithTool("djpeg -pnm " + dir_.File(name), image, &error)) << error;
     return image;
   }
   std::vector<std::string> Files() {
@@ -149,7 +149,7 @@ TEST_F(JpegWriterTest, GreyOrColourFollowsTheChoiceAndThePalette) {
 }
 
 TEST_F(JpegWriterTest, RoundTripsThroughOurReaderAndDjpegAtQuality90) {
-  ASSERT_TRUE(test::ProgramOnPath("djpeg")) << "libjpeg-turbo-progs missing: run scripts/install-deps.sh";
+  ASSERT_TRUE(test::ToolAvailable("djpeg")) << "libjpeg-turbo-progs missing: run scripts/install-deps.sh";
   const int w = 320, h = 240;
   Bytes pixels = SmoothPixels(w, h, 256);
   struct Case {
@@ -195,7 +195,7 @@ TEST_F(JpegWriterTest, QualityReachesTheQuantizationTables) {
 }
 
 TEST_F(JpegWriterTest, SmoothingOnlyWhenSwitchedOnAndOptimizingChangesOnlyTheCoding) {
-  ASSERT_TRUE(test::ProgramOnPath("djpeg")) << "libjpeg-turbo-progs missing: run scripts/install-deps.sh";
+  ASSERT_TRUE(test::ToolAvailable("djpeg")) << "libjpeg-turbo-progs missing: run scripts/install-deps.sh";
   Palette p = ColourRamp();
   Bytes pixels(200 * 120);
   std::mt19937 rng(3);
@@ -225,7 +225,7 @@ TEST_F(JpegWriterTest, SmoothingOnlyWhenSwitchedOnAndOptimizingChangesOnlyTheCod
 TEST_F(JpegWriterTest, EveryShapeDecodesElsewhere) {
   // 1 x 1 up to the longest side, 2 and 256 colours; the exact-size buffers show any read
   // past the picture under the sanitizers.
-  ASSERT_TRUE(test::ProgramOnPath("djpeg")) << "libjpeg-turbo-progs missing: run scripts/install-deps.sh";
+  ASSERT_TRUE(test::ToolAvailable("djpeg")) << "libjpeg-turbo-progs missing: run scripts/install-deps.sh";
   Palette colour = ColourRamp();
   Palette grey = GreyRamp();
   Palette blackWhite;

@@ -151,8 +151,7 @@ bool ParsePnm(const std::vector<uint8_t>& bytes, RgbImage& out) {
   return true;
 }
 
-bool DecodeWithTool(const std::string& commandLine, RgbImage& out, std::string* error,
-                    const std::string& outputPath) {
+bool RunTool(const std::string& commandLine, std::vector<uint8_t>& output, std::string* error) {
   auto fail = [error](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -182,9 +181,20 @@ bool DecodeWithTool(const std::string& commandLine, RgbImage& out, std::string* 
   std::string stderrText(messages.begin(), messages.end());
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return fail(commandLine + ": exit status " + std::to_string(status) + ": " + stderrText);
-  std::vector<uint8_t> picture = ReadFileBytes(outputPath.empty() ? stdoutFile.path : outputPath);
-  if (!ParsePnm(picture, out))
-    return fail(commandLine + ": no readable picture in its output: " + stderrText);
+  output = ReadFileBytes(stdoutFile.path);
+  if (error) *error = stderrText;
+  return true;
+}
+
+bool DecodeWithTool(const std::string& commandLine, RgbImage& out, std::string* error,
+                    const std::string& outputPath) {
+  std::vector<uint8_t> picture;
+  if (!RunTool(commandLine, picture, error)) return false;
+  if (!outputPath.empty()) picture = ReadFileBytes(outputPath);
+  if (!ParsePnm(picture, out)) {
+    if (error) *error = commandLine + ": no readable picture in its output: " + *error;
+    return false;
+  }
   return true;
 }
 

@@ -20,6 +20,12 @@ bool ToolAvailable(const std::string& program);
       GTEST_SKIP() << program << " not installed (see scripts/install-deps.sh)";         \
   } while (0)
 
+// Runs `commandLine` without a shell (split at white space, no quoting, the first word looked up
+// on PATH) and collects its standard output. False when it cannot be started or exits with a
+// non-zero status; `error` then says why (with the program's error output).
+bool RunTool(const std::string& commandLine, std::vector<uint8_t>& output,
+             std::string* error = nullptr);
+
 // Runs `commandLine` without a shell (split at white space, no quoting, the first word looked
 // up on PATH) and reads the picture the program writes to its standard output or, when
 // `outputPath` is given, to that file. The picture may be any Netpbm kind (P1-P6; maxval above

@@ -15,7 +15,7 @@
 
 #include "settings/settings.h"
 #include "support/test_support.h"
-#include "transform/control_ids_qt.h"
+#include "platform/control_ids_qt.h"
 #include "transform/crop_dialog_qt.h"
 #include "transform/resize_dialog_qt.h"
 
