@@ -250,8 +250,8 @@ bool PlausibleBits(uint64_t available, const BmpBitsFormat& f) {
     // Claimed in pixels. A run (a count and a value) gives at best 255 pixels from 2 bytes
     // (RLE8, RLE4: ratio 128) or from 4 bytes (RLE24: ratio 64). Deltas (4 bytes moving up to
     // 255 columns and rows) and the end of the bitmap leave pixels unwritten at almost no cost,
-    // as a file cut short leaves them missing; like the missing rows of a cut file they may be
-    // most of the picture, but not more than all but 1/kUncompressedShare of it.
+    // as a file cut short leaves them missing, so the rule for cut files applies: the bytes
+    // must be able to code at least 1/kUncompressedShare of the picture in runs.
     const uint64_t runRatio = f.compression == kBmpRle24 ? 64 : 128;
     return CheckClaimedData(available, w * h, runRatio * kUncompressedShare, f.width, f.height,
                             kBmpError);

@@ -148,8 +148,8 @@ Block LoadUtahRLEFrom(ByteSource& src, const char* name, int32_t* width, int32_t
   // operation with a long operand (operation, filler, 16-bit count, value, filler: 6 bytes)
   // stands for up to 65536 samples of one channel, of which at most a row's width land in the
   // picture. Skip operations and the end of the image leave samples unwritten at almost no
-  // cost, as a file cut short leaves them missing; like the missing rows of a cut file they
-  // may be most of the picture, but not more than all but 1/kUncompressedShare of it.
+  // cost, as a file cut short leaves them missing, so the rule for cut files applies: the bytes
+  // must be able to code at least 1/kUncompressedShare of the picture in such runs.
   const uint64_t runRatio = (std::min<uint64_t>(static_cast<uint64_t>(w), 65536) + 5) / 6;
   if (!CheckClaimedData(src.Remaining(), static_cast<uint64_t>(w) * h * samples,
                         runRatio * kUncompressedShare, w, h, kRleTitle))
