@@ -140,6 +140,9 @@ bool DecodeRle(ByteSource& src, const BmpBitsFormat& f, uint8_t* out) {
     } else if (v == 2) {
       uint8_t dx = src.Get(), dy = src.Get();
       if (src.Eof()) break;
+      // A row filled to its end goes on at column 0 of the next row, as runs do; a delta right
+      // after such a row moves from there.
+      if (paint.x() >= f.width) paint.EndOfRow();
       int64_t x = paint.x() + dx, y = paint.y() + dy;
       if (x >= f.width || y >= f.height) {
         ReaderError(kBmpError, "Invalid Bitmap Data");
@@ -240,6 +243,23 @@ bool DecodeRows(ByteSource& src, const BmpBitsFormat& f, uint8_t* out) {
   return true;
 }
 
+// The bits a header claims, against the `available` bytes, before anything is allocated.
+bool PlausibleBits(uint64_t available, const BmpBitsFormat& f) {
+  const uint64_t w = static_cast<uint32_t>(f.width), h = static_cast<uint32_t>(f.height);
+  if (f.compression == kBmpRle8 || f.compression == kBmpRle4 || f.compression == kBmpRle24) {
+    // Claimed in pixels. A run (a count and a value) gives at best 255 pixels from 2 bytes
+    // (RLE8, RLE4: ratio 128) or from 4 bytes (RLE24: ratio 64). Deltas (4 bytes moving up to
+    // 255 columns and rows) and the end of the bitmap leave pixels unwritten at almost no cost,
+    // as a file cut short leaves them missing, so the rule for cut files applies: the bytes
+    // must be able to code at least 1/kUncompressedShare of the picture in runs.
+    const uint64_t runRatio = f.compression == kBmpRle24 ? 64 : 128;
+    return CheckClaimedData(available, w * h, runRatio * kUncompressedShare, f.width, f.height,
+                            kBmpError);
+  }
+  const uint64_t stride = (static_cast<uint64_t>(f.depth) * w + 31) / 32 * 4;
+  return CheckClaimedData(available, stride * h, kUncompressedShare, f.width, f.height, kBmpError);
+}
+
 }  // namespace
 
 int BmpPaletteSize(int depth) {
@@ -258,16 +278,16 @@ Block DecodeBmpBits(ByteSource& bits, const BmpBitsFormat& format, uint8_t* red,
     return Block();
   }
   if (!CheckPictureSize(format.width, format.height, kBmpError)) return Block();
+  const bool rle = format.compression == kBmpRle8 || format.compression == kBmpRle4 ||
+                   format.compression == kBmpRle24;
+  if (!PlausibleBits(bits.Remaining(), format)) return Block();
   const bool direct = BmpPaletteSize(format.depth) == 0;
   Block out = AllocatePicture(format.width, format.height, direct ? 3 : 1);
   if (out.empty()) {
     ReaderError(kBmpError, "Not enough memory for BMP read");
     return Block();
   }
-  bool finished = format.compression == kBmpRle8 || format.compression == kBmpRle4 ||
-                          format.compression == kBmpRle24
-                      ? DecodeRle(bits, format, out.data())
-                      : DecodeRows(bits, format, out.data());
+  bool finished = rle ? DecodeRle(bits, format, out.data()) : DecodeRows(bits, format, out.data());
   if (!finished) return Block();
   if (truncated) *truncated = bits.Eof();
   if (!direct) return out;

@@ -44,9 +44,11 @@ int BmpPaletteSize(int depth);
 //   the resulting palette is written into red, green and blue.
 // - Missing data reads as zero; *truncated (when not null) tells whether the bits ended early.
 // - A run-length delta that leaves the picture shows "Invalid Bitmap Data" (BMP Error) and
-//   gives the part decoded so far.
-// Returns an empty block when the format is not supported, the size is refused, memory runs
-// out or the load was cancelled (the user has been told, when warnings are on, except for a
+//   gives the part decoded so far. Runs, and a delta right after a row filled to its end, go
+//   on at column 0 of the next row.
+// Returns an empty block when the format is not supported, the size is refused (also when the
+// bits left in `bits` are too few for it, see CheckClaimedData), memory runs out or the load
+// was cancelled (the user has been told, when warnings are on, except for a
 // cancel).
 Block DecodeBmpBits(ByteSource& bits, const BmpBitsFormat& format, uint8_t* red, uint8_t* green,
                     uint8_t* blue, bool* truncated);

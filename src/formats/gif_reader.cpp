@@ -19,6 +19,7 @@ constexpr int kMaxCodes = kLzwMaxCodes;
 constexpr int kMaxCodeWidth = kLzwMaxCodeWidth;
 constexpr int kStackSize = 4097;       // longest string a full table can hold, plus one
 constexpr size_t kCodePadding = 4;     // zero bytes after the code data for the 32-bit fetch
+constexpr uint64_t kBestLzwRatio = 2731;
 
 constexpr const char* kNoMemory = "Not enough memory to read gif file";
 constexpr const char* kTruncatedData = "This GIF file seems to be truncated.  Going for it.";
@@ -382,16 +383,21 @@ bool ReadImage(GifLoad& g, const ImageDescriptor& d, Block& pixels, int& colors)
   const int minCodeSize = src.Get();
 
   if (!CheckPictureSize(d.width, d.height, "GIF Error")) return false;
-  pixels = AllocatePicture(d.width, d.height);
-  if (!pixels) {
-    Fail(kNoMemory);
-    return false;
-  }
   Block codes;
   size_t codeBytes = 0;
   bool cut = false;
   if (!ReadCodeData(src, codes, codeBytes, cut)) {
-    pixels.Reset();
+    Fail(kNoMemory);
+    return false;
+  }
+  // The pixels the descriptor claims, against the code data. A code is at most 12 bits and,
+  // with a full table of 4096 entries, stands for a string of at most 4096 pixels: at best
+  // 4096 pixels from 1.5 bytes, a ratio of 2731.
+  if (!CheckClaimedData(codeBytes, static_cast<uint64_t>(d.width) * static_cast<uint64_t>(d.height),
+                        kBestLzwRatio, d.width, d.height, "GIF Error"))
+    return false;
+  pixels = AllocatePicture(d.width, d.height);
+  if (!pixels) {
     Fail(kNoMemory);
     return false;
   }

@@ -238,6 +238,27 @@ OutputMode ChooseOutput(jpeg_decompress_struct& cinfo) {
   return OutputMode::kTrueColor;
 }
 
+// The coded blocks a frame claims (64 samples each), against the `available` bytes from its
+// first scan to the end of the file. Every 8 x 8 block of every component takes at least:
+// - sequential Huffman coding: a DC difference and an end-of-block code, at least 1 bit each
+//   (ITU T.81 F.1.2): 4 blocks a byte, 256 samples a byte;
+// - progressive Huffman coding: its DC difference in the first DC scan, at least 1 bit
+//   (T.81 G.1.2.1; the AC scans may cover thousands of blocks with one end-of-band run):
+//   8 blocks a byte, 512 samples a byte;
+// - arithmetic coding: one binary decision for the DC difference; the coder's interval (below
+//   2^16) narrows by at least Qe >= 1 a decision and gives out a bit each time it halves
+//   (T.81 D.1), so at best 2^15 decisions a bit: 2^18 blocks, 2^24 samples a byte. This bound
+//   refuses only files of a few bytes.
+bool ScanDataPlausible(const jpeg_decompress_struct& cinfo, uint64_t available) {
+  uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& comp = cinfo.comp_info[c];
+    blocks += uint64_t{comp.width_in_blocks} * comp.height_in_blocks;
+  }
+  const uint64_t ratio = cinfo.arith_code ? uint64_t{1} << 24 : cinfo.progressive_mode ? 512 : 256;
+  return CheckClaimedData(available, blocks * 64, ratio, cinfo.image_width, cinfo.image_height, kErrorTitle);
+}
+
 DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t end,
                         std::vector<JOCTET>& inputBuffer, DecodeOutput& out) {
   std::memset(&d, 0, sizeof d);
@@ -270,6 +291,10 @@ DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t 
   out.mode = ChooseOutput(cinfo);
   if (RunLibjpeg(&d, Stage::kDimensions, nullptr, 0) != 0) return stopped();
   if (!CheckPictureSize(cinfo.output_width, cinfo.output_height, kErrorTitle)) return DecodeResult::kRefused;
+  // The first scan's data starts where the library stopped reading the header.
+  const uint64_t scanStart = bytes.Tell() - d.src.pub.bytes_in_buffer;
+  if (!ScanDataPlausible(cinfo, bytes.Size() > scanStart ? bytes.Size() - scanStart : 0))
+    return DecodeResult::kRefused;
   out.width = static_cast<int32_t>(cinfo.output_width);
   out.height = static_cast<int32_t>(cinfo.output_height);
   const long pixels = static_cast<long>(out.width) * out.height;
@@ -279,7 +304,7 @@ DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t 
   const int bytesPerPixel = out.mode == OutputMode::kTrueColor ? 3 : 1;
   out.pixels = AllocatePicture(out.width, out.height, bytesPerPixel);
   if (out.pixels.empty()) {
-    FatalAlert("Not enough memory for Image");
+    ReaderFatal("Not enough memory for Image");
     return DecodeResult::kRefused;
   }
 

@@ -12,7 +12,7 @@ namespace pixavue {
 namespace {
 
 constexpr size_t kRefillSize = 50000;
-constexpr const char* kSizeErrorTitle = "PCX Error";
+constexpr uint64_t kBestRunRatio = 32;
 constexpr uint8_t kColorMapSignature = 12;
 
 // ZSoft PCX header (128 bytes, 16-bit words little-endian).
@@ -107,9 +107,18 @@ Block LoadPCXFromSource(ByteSource& src, const char* path, int32_t* width, int32
 
   const int64_t w = int64_t{LE16(header + kXmax)} - LE16(header + kXmin) + 1;
   const int64_t h = int64_t{LE16(header + kYmax)} - LE16(header + kYmin) + 1;
-  if (!CheckPictureSize(w, h, kSizeErrorTitle)) return {};
+  // Every message of this reader goes through the viewer alert.
+  if (!CheckPictureSize(w, h, nullptr)) return {};
   const int32_t cols = static_cast<int32_t>(w);
   const int32_t rows = static_cast<int32_t>(h);
+
+  // The scan lines the header claims (at least what the width needs), against the bytes after
+  // the header. A repeat byte (count 63) and its value give at best 63 bytes from 2: ratio 32.
+  const uint64_t planeBytes =
+      std::max<uint64_t>(bpl, (static_cast<uint64_t>(cols) * static_cast<uint64_t>(bits) + 7) / 8);
+  if (!CheckClaimedData(src.Remaining(), planeBytes * static_cast<uint64_t>(planes) * rows,
+                        kBestRunRatio, cols, rows, nullptr))
+    return {};
   *width = cols;
   *height = rows;
 

@@ -212,6 +212,14 @@ Block Decode(ByteSource& src, int32_t* width, int32_t* height, uint8_t* red, uin
     ++shift;
   }
 
+  // The raster the header claims, against the bytes left. Raw rasters are stored as they are;
+  // a text raster takes at least one digit a pixel (P1) or a digit and a separator a sample.
+  const uint64_t claimed = raw       ? static_cast<uint64_t>(rowBytes) * rows
+                           : bitmap  ? static_cast<uint64_t>(cols) * rows
+                                     : static_cast<uint64_t>(samplesPerRow) * rows * 2;
+  if (!CheckClaimedData(src.Remaining(), claimed, kUncompressedShare, cols, rows, kErrorTitle))
+    return {};
+
   Block pixels = AllocatePicture(cols, rows, pixmap ? 3 : 1);
   if (!pixels) {
     MemoryError(static_cast<char>(kind));

@@ -27,16 +27,33 @@ bool PictureSizeOk(int64_t width, int64_t height) {
   return width * height <= PixelLimit();
 }
 
+namespace {
+// A reader's refusal: in its error box, or in the viewer alert when it has no title.
+void Refuse(const char* errorTitle, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Refuse(const char* errorTitle, const char* format, ...) {
+  char text[513];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (errorTitle) {
+    ReaderError(errorTitle, "%s", text);
+  } else {
+    ReaderAlert("%s", text);
+  }
+}
+}  // namespace
+
 bool CheckPictureSize(int64_t width, int64_t height, const char* errorTitle) {
   if (PictureSizeOk(width, height)) return true;
   if (width < 1 || height < 1) {
-    ReaderError(errorTitle, "Invalid picture size: %lld x %lld", static_cast<long long>(width),
-                static_cast<long long>(height));
+    Refuse(errorTitle, "Invalid picture size: %lld x %lld", static_cast<long long>(width),
+           static_cast<long long>(height));
   } else {
-    ReaderError(errorTitle,
-                "Picture too large: %lld x %lld pixels (the limit is %lld a side and %lld pixels)",
-                static_cast<long long>(width), static_cast<long long>(height),
-                static_cast<long long>(kMaxPictureSide), static_cast<long long>(PixelLimit()));
+    Refuse(errorTitle,
+           "Picture too large: %lld x %lld pixels (the limit is %lld a side and %lld pixels)",
+           static_cast<long long>(width), static_cast<long long>(height),
+           static_cast<long long>(kMaxPictureSide), static_cast<long long>(PixelLimit()));
   }
   return false;
 }
@@ -59,9 +76,9 @@ bool ClaimPlausible(uint64_t availableBytes, uint64_t claimedBytes, uint64_t max
 bool CheckClaimedData(uint64_t availableBytes, uint64_t claimedBytes, uint64_t maxRatio,
                       int64_t width, int64_t height, const char* errorTitle) {
   if (ClaimPlausible(availableBytes, claimedBytes, maxRatio)) return true;
-  ReaderError(errorTitle, "File too short for a %lld x %lld picture (%llu bytes of data)",
-              static_cast<long long>(width), static_cast<long long>(height),
-              static_cast<unsigned long long>(availableBytes));
+  Refuse(errorTitle, "File too short for a %lld x %lld picture (%llu bytes of data)",
+         static_cast<long long>(width), static_cast<long long>(height),
+         static_cast<unsigned long long>(availableBytes));
   return false;
 }
 
@@ -106,6 +123,10 @@ void ReaderAlert(const char* format, ...) {
   std::string text = FormatMessage(format, args);
   va_end(args);
   ViewerAlert("%s", text.c_str());
+}
+
+void ReaderFatal(const char* text) {
+  if (g_warnings.load(std::memory_order_relaxed)) FatalAlert(text);
 }
 
 RowProgress::RowProgress(const char* format, int64_t total)

@@ -32,7 +32,7 @@ void SetPixelLimit(int64_t maxPixels);  // <= 0 restores the default
 bool PictureSizeOk(int64_t width, int64_t height);
 
 // Checks the size and, when it is refused, tells the user in the reader's error box
-// (`errorTitle`, e.g. "GIF Error") when warnings are on:
+// (`errorTitle`, e.g. "GIF Error"; the viewer alert when it is null) when warnings are on:
 // "Picture too large: %lld x %lld pixels (the limit is 32768 a side and 134217728 pixels)"
 // or, for a zero or negative side, "Invalid picture size: %lld x %lld". Returns true if ok.
 bool CheckPictureSize(int64_t width, int64_t height, const char* errorTitle);
@@ -43,12 +43,12 @@ Block AllocatePicture(int64_t width, int64_t height, int bytesPerPixel = 1);
 
 // ---- Claimed size against file size -----------------------------------------------------------
 // A tiny file must not make us allocate and fill hundreds of megabytes. Before allocating, a
-// reader compares the bytes of picture data its header claims (uncompressed, as the file would
-// store them) with the bytes the file has left after its headers:
-// - uncompressed layouts: the file must hold at least 1/kUncompressedShare of the claim (files
-//   cut short still load, with their truncation note);
+// reader compares the bytes of picture data its header claims (as the file would store them
+// without compression) with the bytes the file has left after its headers:
+// - uncompressed layouts: the file must hold at least 1/kUncompressedShare of the claim, so that
+//   files cut short still load, with their truncation note;
 // - compressed layouts: the claim may not exceed the left bytes times the format's best
-//   compression ratio.
+//   compression ratio (each reader works its figure out next to its call).
 // Claims of at most kClaimAlwaysAllowed bytes always pass.
 constexpr uint64_t kUncompressedShare = 8;
 constexpr uint64_t kClaimAlwaysAllowed = uint64_t{1} << 20;
@@ -56,8 +56,9 @@ constexpr uint64_t kClaimAlwaysAllowed = uint64_t{1} << 20;
 // True when `claimedBytes` can come from `availableBytes` at `maxRatio` claimed bytes per stored
 // byte (pass kUncompressedShare for uncompressed layouts).
 bool ClaimPlausible(uint64_t availableBytes, uint64_t claimedBytes, uint64_t maxRatio);
-// The same, telling the user in the reader's error box (warnings on) when it is refused:
-// "File too short for a %lld x %lld picture (%llu bytes of data)".
+// The same, telling the user when it is refused (warnings on):
+// "File too short for a %lld x %lld picture (%llu bytes of data)", in the reader's error box
+// titled `errorTitle`, or in the viewer alert when `errorTitle` is null.
 bool CheckClaimedData(uint64_t availableBytes, uint64_t claimedBytes, uint64_t maxRatio,
                       int64_t width, int64_t height, const char* errorTitle);
 
@@ -74,6 +75,11 @@ void SetResolutionText(PictureInfo& info, int32_t width, int32_t height);
 void ReaderError(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Viewer alert, shown only while the warnings switch is on.
 void ReaderAlert(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A condition the program treats as fatal. It follows the warnings switch like every other
+// reader message: with warnings on, `text` in the "Fatal Error" box, then the main window is
+// asked to close (exit code 1); with warnings off nothing is shown and nothing ends. Either
+// way the reader then returns no picture.
+void ReaderFatal(const char* text);
 
 // ---- Progress ----------------------------------------------------------------------------------
 // Title-bar progress for row-based readers: shows `format` (e.g. "PCX %d%% read.") at every row

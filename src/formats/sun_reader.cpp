@@ -26,6 +26,7 @@ constexpr uint32_t kMapRgb = 1;
 constexpr uint32_t kMapRaw = 2;
 
 constexpr uint8_t kRunEscape = 0x80;
+constexpr uint64_t kBestRunRatio = 86;
 
 // Run-length decoding of type 2 data. The state lives across rows: a run may begin in one
 // row and end in the next, as the encoding works on the whole data stream.
@@ -193,15 +194,22 @@ Block LoadSunRasterFrom(ByteSource& src, const char* name, int32_t* width, int32
   }
 
   if (!CheckPictureSize(w, h, kSunTitle)) return {};
+  size_t rowBytes = (static_cast<size_t>(w) * depth + 15) / 16 * 2;
+  // The rows the header claims, against the bytes after the colour map. Uncompressed rows must
+  // be there in a reasonable share; a type 2 run (128, 255, value) gives at best 256 bytes from
+  // 3: ratio 86.
+  if (!CheckClaimedData(src.Remaining(), static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(h),
+                        type == kTypeByteEncoded ? kBestRunRatio : kUncompressedShare, w, h,
+                        kSunTitle))
+    return {};
   Block picture = AllocatePicture(w, h, trueColor ? 3 : 1);
   if (picture.empty()) {
     ErrorBox(kSunTitle, "Couldn't get enough memory in SunRaster file opening");
     return {};
   }
-  size_t rowBytes = (static_cast<size_t>(w) * depth + 15) / 16 * 2;
   Block row = Block::Adopt(static_cast<uint8_t*>(std::calloc(rowBytes, 1)), rowBytes);
   if (row.empty()) {
-    FatalAlert("Can't allocate memory for image");
+    ReaderFatal("Can't allocate memory for image");
     return {};
   }
 

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kErrorTitle = "Targa Error";
 constexpr const char* kTruncatedNote = "File appears to be truncated";
 constexpr size_t kReadBufferSize = 100000;
-constexpr size_t kHeaderSize = 18;
+constexpr size_t kHeaderSize = kTargaHeaderSize;
 
 // The colour map may fill entries 0 .. 16381. The table itself spans every 16-bit pixel value,
 // so that any index a 15- or 16-bit mapped pixel can hold stays inside it; entries the file's
@@ -205,13 +205,35 @@ const char* FormatText(int imageType) {
   }
 }
 
-// A condition the program treats as fatal: the "Fatal Error" box, then the main window's close
-// path. Silent, like every reader failure, while warnings are off.
-void TargaFatal(const char* text) {
-  if (g_warnings.load(std::memory_order_relaxed)) FatalAlert(text);
+}  // namespace
+
+bool LooksLikeTarga(const uint8_t* raw, uint64_t fileSize) {
+  if (fileSize < kHeaderSize) return false;
+  const int idLength = raw[0], mapType = raw[1], imageType = raw[2];
+  const int mapFirst = LE16(raw + 3), mapLength = LE16(raw + 5), mapEntryBits = raw[7];
+  const int width = LE16(raw + 12), height = LE16(raw + 14), pixelBits = raw[16];
+  if (mapType > 1 || !FormatText(imageType) || !KnownPixelSize(pixelBits)) return false;
+  if (width == 0 || height == 0) return false;
+  const bool mapped = imageType == kTypeMapped || imageType == kTypeMappedRle;
+  if (mapped && mapType != 1) return false;
+  uint64_t mapBytes = 0;
+  if (mapType == 1) {
+    if (!KnownPixelSize(mapEntryBits) || mapLength == 0 || mapFirst + mapLength > kMaxMapEntries)
+      return false;
+    mapBytes = uint64_t{static_cast<uint32_t>(mapLength)} * BytesPerPixel(mapEntryBits);
+  } else if (mapEntryBits != 0 && !KnownPixelSize(mapEntryBits)) {
+    return false;  // writers leave the size of a missing map at 0, some at a real size
+  }
+  return fileSize >= kHeaderSize + static_cast<uint64_t>(idLength) + mapBytes;
 }
 
-}  // namespace
+bool FileLooksLikeTarga(const char* path) {
+  ByteSource source;
+  if (!source.OpenFile(path, 64)) return false;
+  uint8_t raw[kHeaderSize];
+  source.Read(raw, kHeaderSize);
+  return LooksLikeTarga(raw, source.Size());
+}
 
 Block ReadTargaRgb(ByteSource& source, const char* path, int32_t* width, int32_t* height,
                    PictureInfo* info) {
@@ -268,7 +290,7 @@ Block ReadTargaRgb(ByteSource& source, const char* path, int32_t* width, int32_t
     }
     if (h.mapLength > 0) {
       if (!KnownPixelSize(h.mapEntryBits)) {
-        TargaFatal("Targa error, unknown colormap pixel size (#2)");
+        ReaderFatal("Targa error, unknown colormap pixel size (#2)");
         return {};
       }
       const size_t entryBytes = BytesPerPixel(h.mapEntryBits);
@@ -283,9 +305,22 @@ Block ReadTargaRgb(ByteSource& source, const char* path, int32_t* width, int32_t
   if (!CheckPictureSize(h.width, h.height, kErrorTitle)) return {};
   // A mapped picture whose pixel size the map check above did not cover.
   if (mapped && !KnownPixelSize(h.pixelBits)) {
-    TargaFatal("Targa error, unknown pixel size (#2)");
+    ReaderFatal("Targa error, unknown pixel size (#2)");
     return {};
   }
+
+  // The pixel data the header claims, against what the file has left after the header, ID and
+  // map. Uncompressed rows must be there in a reasonable share. A run-length packet is a header
+  // byte and one pixel value standing for up to 128 pixels (Truevision TGA 2.0), so at best
+  // 1 + b stored bytes give 128 x b bytes of pixels (b bytes a pixel): a ratio of 64 for 8-bit
+  // up to 103 for 32-bit pixels.
+  const int bytesPerPixel = BytesPerPixel(h.pixelBits);
+  const uint64_t claimed = uint64_t{static_cast<uint32_t>(h.width)} * static_cast<uint32_t>(h.height) *
+                           static_cast<uint32_t>(bytesPerPixel);
+  const uint64_t packetRatio = (128u * bytesPerPixel + bytesPerPixel) / (1u + bytesPerPixel);
+  if (!CheckClaimedData(source.Remaining(), claimed, rle ? packetRatio : kUncompressedShare,
+                        h.width, h.height, kErrorTitle))
+    return {};
 
   Block rgb = AllocatePicture(h.width, h.height, 3);
   if (!rgb) {
@@ -298,7 +333,6 @@ Block ReadTargaRgb(ByteSource& source, const char* path, int32_t* width, int32_t
   // 16-bit greyscale pixels are a grey byte and an attribute byte, not 5-bit components.
   const bool grey = h.imageType == kTypeGrey || h.imageType == kTypeGreyRle;
   if (grey && kind == PixelKind::Rgb15) kind = PixelKind::Grey16;
-  const int bytesPerPixel = BytesPerPixel(h.pixelBits);
   const size_t rowPixels = static_cast<size_t>(h.width);
   const size_t rowBytes = 3 * rowPixels;
   std::vector<uint8_t> scratch(rowPixels * bytesPerPixel);

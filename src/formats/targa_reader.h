@@ -13,6 +13,16 @@
 
 namespace pixavue {
 
+// Targa files have no signature. True when an 18-byte header validates as one: colour-map type
+// 0 or 1; image type 1, 2, 3, 9, 10 or 11 (mapped types with a map); pixel size 8, 15, 16, 24
+// or 32; a map entry size the reader knows (0 allowed without a map) and a map within 16,382
+// entries; width and height not zero; and a file of `fileSize` bytes long enough for the
+// header, the image ID and the colour map. `header` holds at least kTargaHeaderSize bytes.
+constexpr size_t kTargaHeaderSize = 18;
+bool LooksLikeTarga(const uint8_t* header, uint64_t fileSize);
+// The same for the start of a file; false when it cannot be opened.
+bool FileLooksLikeTarga(const char* path);
+
 // ReaderFn for Targa files. Sets the colour count to 256.
 Block LoadTarga(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
                 uint8_t* blue, int32_t* colorCount, PictureInfo* info);

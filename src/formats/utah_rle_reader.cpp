@@ -129,8 +129,7 @@ Block LoadUtahRLEFrom(ByteSource& src, const char* name, int32_t* width, int32_t
     error = "Unsupported number of channels in RLE file.";
   else if (bits != 8)
     error = "Only 8-bit pixels supported in RLE files.";
-  else if ((mapChannels != 0 && mapChannels != 1 && mapChannels != 3) ||
-           (mapChannels == 3 && channels < 3))
+  else if (mapChannels != 0 && mapChannels != 1 && mapChannels != 3)
     error = "Invalid # of colormap channels in RLE file.\n";
   else if (w == 0 || h == 0)
     error = "Bogus size in RLE header.";
@@ -139,9 +138,22 @@ Block LoadUtahRLEFrom(ByteSource& src, const char* name, int32_t* width, int32_t
     return {};
   }
 
+  // One channel with a three-channel map is pseudo-colour: the channel holds indices into the
+  // map, which becomes the palette.
+  const bool pseudoColor = channels == 1 && mapChannels == 3;
   bool color = channels >= 3;
   int samples = color ? 3 : 1;
   if (!CheckPictureSize(w, h, kRleTitle)) return {};
+  // The samples the header claims, against the bytes left for the operations. A run-data
+  // operation with a long operand (operation, filler, 16-bit count, value, filler: 6 bytes)
+  // stands for up to 65536 samples of one channel, of which at most a row's width land in the
+  // picture. Skip operations and the end of the image leave samples unwritten at almost no
+  // cost, as a file cut short leaves them missing, so the rule for cut files applies: the bytes
+  // must be able to code at least 1/kUncompressedShare of the picture in such runs.
+  const uint64_t runRatio = (std::min<uint64_t>(static_cast<uint64_t>(w), 65536) + 5) / 6;
+  if (!CheckClaimedData(src.Remaining(), static_cast<uint64_t>(w) * h * samples,
+                        runRatio * kUncompressedShare, w, h, kRleTitle))
+    return {};
   Block picture = AllocatePicture(w, h, samples);
   if (picture.empty()) {
     ErrorBox(kRleTitle, "Couldn't get enough memory in RLE file opening");
@@ -235,13 +247,14 @@ Block LoadUtahRLEFrom(ByteSource& src, const char* name, int32_t* width, int32_t
   if (cancelled || LoadCancelled()) return {};
   if (truncated || (!ended && row < h - 1)) SetNote(*info, "File appears to be truncated");
 
-  // Colour map: one map channel applies to every channel, three apply channel by channel.
-  if (mapChannels > 0) {
-    uint8_t mask = mapLog2 >= 8 ? 0xFF : static_cast<uint8_t>((1u << mapLog2) - 1);
+  // Colour map: one map channel applies to every channel, three apply channel by channel
+  // (pseudo-colour keeps its indices and takes the map as its palette, below).
+  const uint8_t mapMask = mapLog2 >= 8 ? 0xFF : static_cast<uint8_t>((1u << mapLog2) - 1);
+  if (mapChannels > 0 && !pseudoColor) {
     uint8_t lut[3][256];
     for (int c = 0; c < samples; ++c) {
       const uint8_t* m = map[mapChannels == 3 ? c : 0];
-      for (int v = 0; v < 256; ++v) lut[c][v] = m[v & mask];
+      for (int v = 0; v < 256; ++v) lut[c][v] = m[v & mapMask];
     }
     uint8_t* p = picture.data();
     if (samples == 1) {
@@ -262,6 +275,14 @@ Block LoadUtahRLEFrom(ByteSource& src, const char* name, int32_t* width, int32_t
     picture = ReduceTrueColor(picture, w, h, red, green, blue, g_settings.ditherMethod,
                               "RLE Quantizing colors, takes awhile");
     if (picture.empty() || LoadCancelled()) return {};
+  } else if (pseudoColor) {
+    SetText(info->format, "Color RLE.  (%ld bytes)", fileSize);
+    SetResolutionText(*info, w, h);
+    for (int i = 0; i < 256; ++i) {
+      red[i] = map[0][i & mapMask];
+      green[i] = map[1][i & mapMask];
+      blue[i] = map[2][i & mapMask];
+    }
   } else {
     SetText(info->format, "Grayscale RLE.  (%ld bytes)", fileSize);
     SetResolutionText(*info, w, h);

@@ -1,6 +1,7 @@
 // Utah RLE reader (Utah Raster Toolkit run-length files): one channel (grey) or three and more
 // (colour; the first three are used), 8 bits per channel, optional colour map. Colour is reduced
-// to 256 colours.
+// to 256 colours. One channel with a three-channel map is pseudo-colour: the channel holds
+// indices and the map is the palette.
 #pragma once
 
 #include <cstdint>

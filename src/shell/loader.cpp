@@ -8,6 +8,7 @@
 
 #include "color/display_palette.h"
 #include "color/order_palette.h"
+#include "formats/targa_reader.h"
 #include "shell/display.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
@@ -132,6 +133,10 @@ void LoadPictureFile() {
 
   if (state != kFormatView && state != kFormatUnknown && FormatFor(state).reader) {
     runReader(state);
+  } else if (state == kFormatUnknown && FileLooksLikeTarga(name.c_str())) {
+    // Targa has no signature (files with an image ID do not start with 0): a header that
+    // validates as Targa is read as one without asking.
+    runReader(kFormatTarga);
   } else {
     SetNote(pic.info, "File %s is an unknown filetype.", name.c_str());
     bool readAsTarga = false;

@@ -286,6 +286,12 @@ TEST_F(BmpReaderTest, RunLengthCodesDecode) {
       // End of row, delta (pixels skipped stay 0), end of picture.
       {"RLE8 end of row and delta", 8, 4, 3, {1, 5, 0, 0, 0, 2, 1, 1, 1, 6, 0, 1},
        {{5, 0, 0, 0}, {0, 0, 0, 0}, {0, 6, 0, 0}}},
+      // A row filled to its end goes on at column 0 of the next row; a delta right after it
+      // moves from there.
+      {"RLE8 delta right after a full row", 8, 3, 3, {3, 7, 0, 2, 1, 1, 1, 9, 0, 1},
+       {{7, 7, 7}, {0, 0, 0}, {0, 9, 0}}},
+      {"RLE4 delta right after a full row", 4, 2, 2, {2, 0x56, 0, 2, 1, 0, 1, 0x30, 0, 1},
+       {{5, 6}, {0, 3}}},
       // (count, blue, green, red); an absolute run of 3 pixels has 9 bytes and a filler.
       {"RLE24 runs", 24, 4, 1, {1, 30, 20, 10, 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1},
        {{10, 20, 30, 3, 2, 1, 6, 5, 4, 9, 8, 7}}},
@@ -354,6 +360,80 @@ TEST_F(BmpReaderTest, RunLengthFaultsStaySafe) {
   ASSERT_FALSE(p.pixels.empty());
   EXPECT_STREQ(p.info.note, "File appears to be truncated");
   EXPECT_TRUE(platform_.Messages().empty());
+}
+
+// A few hundred bytes claiming a picture near the pixel limit are refused before anything is
+// allocated; the decoder for bits held in memory checks the same.
+TEST_F(BmpReaderTest, ClaimedBitsMustFitTheFile) {
+  struct Case {
+    const char* name;
+    uint32_t headerSize;
+    uint16_t bits;
+    uint32_t compression;
+  } cases[] = {
+      {"24-bit", 40, 24, 0}, {"1-bit", 40, 1, 0},    {"RLE8", 40, 8, 1},
+      {"RLE4", 40, 4, 2},    {"RLE24", 64, 24, 4}, {"OS/2 1.x 8-bit", 12, 8, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform_.Clear();
+    BmpFile f;
+    f.headerSize = c.headerSize;
+    f.width = c.headerSize == 12 ? 16383 : 16384;
+    f.height = 8191;
+    f.bits = c.bits;
+    f.compression = c.compression;
+    if (c.bits <= 8) f.palette = Greys(1 << c.bits);
+    f.data = Bytes(200, 0x11);
+    EXPECT_TRUE(LoadBytes(f.Build()).pixels.empty());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"BMP Error: File too short for a " +
+                                                       std::to_string(f.width) +
+                                                       " x 8191 picture (200 bytes of data)"});
+  }
+
+  // Runs give at best 255 pixels from 2 bytes, and deltas may leave most of the picture
+  // unwritten: 1032 bytes of runs may claim 1024 x 1032 pixels, 1031 may not.
+  BmpFile rle;
+  rle.width = 1024;
+  rle.height = 1032;
+  rle.compression = 1;
+  rle.palette = Greys(256);
+  for (int i = 0; i < 516; ++i) rle.data.insert(rle.data.end(), {255, 3});
+  platform_.Clear();
+  Loaded p = LoadBytes(rle.Build());
+  ASSERT_FALSE(p.pixels.empty());
+  EXPECT_EQ(p.Row(0)[0], 3);
+  EXPECT_TRUE(platform_.Messages().empty());
+  rle.data.pop_back();
+  EXPECT_TRUE(LoadBytes(rle.Build()).pixels.empty());
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{
+                                "BMP Error: File too short for a 1024 x 1032 picture (1031 bytes of data)"});
+
+  // Uncompressed rows cut down to an eighth still load, with the note; less does not.
+  BmpFile raw;
+  raw.width = 1024;
+  raw.height = 1032;
+  raw.palette = Greys(256);
+  raw.data = Bytes(1024 * 1032 / 8, 9);
+  platform_.Clear();
+  p = LoadBytes(raw.Build());
+  ASSERT_FALSE(p.pixels.empty());
+  EXPECT_STREQ(p.info.note, "File appears to be truncated");
+  raw.data.pop_back();
+  EXPECT_TRUE(LoadBytes(raw.Build()).pixels.empty());
+
+  // Bits in memory.
+  platform_.Clear();
+  const Bytes bits(200, 0);
+  ByteSource src;
+  src.OpenMemory(bits.data(), bits.size());
+  BmpBitsFormat f;
+  f.compression = kBmpRle8;
+  f.width = 16384;
+  f.height = 8191;
+  uint8_t r[256], g[256], b[256];
+  EXPECT_TRUE(DecodeBmpBits(src, f, r, g, b, nullptr).empty());
+  EXPECT_EQ(MessageTexts().size(), 1u);
 }
 
 TEST_F(BmpReaderTest, DirectColourDepthsAndBitFields) {

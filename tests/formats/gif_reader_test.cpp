@@ -387,6 +387,31 @@ TEST_F(GifReaderTest, RefusesPicturesBeyondTheLimit) {
   }
 }
 
+// A few hundred bytes of codes claiming a picture near the pixel limit are refused before the
+// picture is allocated. The most an LZW stream can pack (a full table kept, every code a
+// string of some 4090 pixels) still loads.
+TEST_F(GifReaderTest, ClaimedPixelsMustFitTheCodeData) {
+  std::vector<uint8_t> codes(200, 0);
+  codes[0] = 0x04;  // a clear code, then zeros
+  auto tiny = GifBuilder("GIF89a", 16384, 8191, 1, TestColorMap(2))
+                  .ImageWithCodes(16384, 8191, 2, codes)
+                  .Trailer()
+                  .bytes;
+  EXPECT_FALSE(Load(tiny).ok());
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "GIF Error: File too short for a 16384 x 8191 picture (200 bytes of data)"});
+
+  GifImageOptions best;
+  best.deferredClear = true;
+  const std::vector<uint8_t> solid(size_t{4096} * 4096, 1);
+  auto packed = GifBuilder("GIF89a", 4096, 4096, 1, TestColorMap(2)).Image(4096, 4096, solid, best).Trailer().bytes;
+  platform_.Clear();
+  Decoded d = Load(packed);
+  ASSERT_TRUE(d.ok());
+  EXPECT_TRUE(Texts().empty());
+  EXPECT_LT(packed.size() * 1500, solid.size());  // it really is packed that tightly
+}
+
 // ---- Truncation ----------------------------------------------------------------------------
 
 TEST_F(GifReaderTest, TruncatedDataKeepsTheDecodedPixelsAndZerosTheRest) {

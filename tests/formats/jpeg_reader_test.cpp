@@ -51,7 +51,8 @@ Loaded LoadBytes(const std::vector<uint8_t>& bytes) {
 // Compresses a picture with libjpeg: 1 component (grey), 3 (RGB) or 4 (CMYK, written with an
 // Adobe marker as libjpeg does); sample(x, y, c) gives the samples.
 std::vector<uint8_t> Encode(int width, int height, int components,
-                            const std::function<uint8_t(int, int, int)>& sample, bool progressive = false) {
+                            const std::function<uint8_t(int, int, int)>& sample, bool progressive = false,
+                            bool optimize = false) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
@@ -66,6 +67,7 @@ std::vector<uint8_t> Encode(int width, int height, int components,
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 90, TRUE);
   if (progressive) jpeg_simple_progression(&cinfo);
+  cinfo.optimize_coding = optimize ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<uint8_t> row(static_cast<size_t>(width) * components);
   for (int y = 0; y < height; ++y) {
@@ -537,6 +539,37 @@ TEST_F(JpegReaderTest, PictureAboveTheSizeLimitIsRefusedBeforeDecoding) {
   EXPECT_TRUE(ProgressTitles(platform_.Titles()).empty());  // nothing decoded
 }
 
+// A frame claiming a picture near the pixel limit over a few bytes of scan data is refused
+// before anything is allocated. Every block takes at least 2 bits (sequential) or 1 bit (the
+// DC scan of a progressive file): a flat picture with optimal tables, 2 bits a block, loads.
+TEST_F(JpegReaderTest, ClaimedBlocksMustFitTheScanData) {
+  for (bool progressive : {false, true}) {
+    for (int components : {1, 3}) {
+      SCOPED_TRACE(std::string(progressive ? "progressive" : "sequential") + " " + std::to_string(components));
+      platform_.Clear();
+      auto bytes = Encode(16, 16, components, Gradient, progressive);
+      SetFrameSize(bytes, 16384, 8191);
+      ASSERT_LT(bytes.size(), 2000u);
+      Loaded l = LoadBytes(bytes);
+      EXPECT_TRUE(l.pixels.empty());
+      auto messages = platform_.Messages();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].request.title, "JPEG Error");
+      EXPECT_EQ(messages[0].request.text.rfind("File too short for a 16384 x 8191 picture (", 0), 0u)
+          << messages[0].request.text;
+      EXPECT_TRUE(ProgressTitles(platform_.Titles()).empty());  // nothing decoded
+    }
+  }
+
+  platform_.Clear();
+  auto flat = Encode(1024, 1032, 1, [](int, int, int) { return uint8_t{90}; }, false, true);
+  ASSERT_LT(flat.size(), 4128u + 1000);  // 16512 blocks of 2 bits, and the headers
+  Loaded l = LoadBytes(flat);
+  ASSERT_FALSE(l.pixels.empty());
+  EXPECT_EQ(l.red[l.pixels[0]], 90);
+  EXPECT_TRUE(platform_.Messages().empty());
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define PIXAVUE_ASAN 1
 #elif defined(__has_feature)
@@ -545,14 +578,15 @@ TEST_F(JpegReaderTest, PictureAboveTheSizeLimitIsRefusedBeforeDecoding) {
 #endif
 #endif
 
-// Without memory for the picture the reader shows the fatal alert and returns no picture; it
-// never ends the process itself. The address space is limited in a child process.
+// Without memory for the picture the reader shows the fatal alert (warnings on) and returns no
+// picture; it never ends the process itself. The address space is limited in a child process.
 TEST_F(JpegReaderTest, NoMemoryForThePictureIsFatalButReturnsNone) {
 #ifdef PIXAVUE_ASAN
   GTEST_SKIP() << "the address-space limit does not work under AddressSanitizer";
 #else
   std::vector<uint8_t> bytes = SmallColourJpeg();
   SetFrameSize(bytes, 12000, 10000);  // 120 megapixels: within the limit
+  bytes.resize(bytes.size() + (2 << 20), 0);  // enough bytes for the blocks the frame claims
   g_settings.jpegDither = kDitherQuick;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -567,7 +601,14 @@ TEST_F(JpegReaderTest, NoMemoryForThePictureIsFatalButReturnsNone) {
         bool ok = l.pixels.empty() && messages.size() == 1 && messages[0].request.title == "Fatal Error" &&
                   messages[0].request.text == "Not enough memory for Image" && platform_.CloseRequested() &&
                   platform_.CloseExitCode() == 1;
-        std::_Exit(ok ? 0 : 3);
+        // With warnings off, as for every reader failure: nothing shown, nothing ended.
+        g_warnings = false;
+        HeadlessPlatform quiet;
+        SetPlatform(&quiet);
+        Loaded q = LoadBytes(bytes);
+        bool quietOk = q.pixels.empty() && quiet.Messages().empty() && !quiet.CloseRequested();
+        SetPlatform(&platform_);
+        std::_Exit(ok ? (quietOk ? 0 : 4) : 3);
       },
       ::testing::ExitedWithCode(0), "");
 #endif

@@ -241,15 +241,25 @@ TEST_F(PcxReaderTest, RefusedFilesSayWhyInViewerAlerts) {
   }
 }
 
+// The size checks speak through the viewer alert, like every other message of this reader.
+// A few hundred bytes claiming a picture near the pixel limit are refused before anything is
+// allocated.
 TEST_F(PcxReaderTest, PictureSizeIsCheckedBeforeAllocating) {
+  const std::vector<uint8_t> tail(200, 0x11);
+  const std::string tooShort = "Viewer: File too short for a 16384 x 8191 picture (200 bytes of data)";
   struct Case {
     PcxFile file;
     std::string message;
   } cases[] = {
-      {{.width = 0, .xmin = 1}, "PCX Error: Invalid picture size: 0 x 1"},
+      {{.width = 0, .xmin = 1}, "Viewer: Invalid picture size: 0 x 1"},
       {{.width = 1, .xmin = 100}, ""},  // xmin and xmax both offset: fine
       {{.width = 65535, .height = 65535},
-       "PCX Error: Picture too large: 65535 x 65535 pixels (the limit is 32768 a side and 134217728 pixels)"},
+       "Viewer: Picture too large: 65535 x 65535 pixels (the limit is 32768 a side and 134217728 pixels)"},
+      {{.width = 16384, .height = 8191, .tail = tail}, tooShort},
+      {{.planes = 3, .width = 16384, .height = 8191, .tail = tail}, tooShort},
+      {{.bits = 1, .planes = 4, .width = 16384, .height = 8191, .tail = tail}, tooShort},
+      // Scan lines shorter than the width needs do not make the claim smaller.
+      {{.width = 16384, .height = 8191, .bytesPerLine = 1, .tail = tail}, tooShort},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -258,6 +268,16 @@ TEST_F(PcxReaderTest, PictureSizeIsCheckedBeforeAllocating) {
     EXPECT_EQ(static_cast<bool>(p.pixels), c.message.empty());
     EXPECT_EQ(OnlyMessage(), c.message);
   }
+
+  // The most a real file can pack: rows of 1024 equal bytes, 17 runs each (63 bytes from 2 at
+  // best), for a claim above the size that always passes.
+  PcxFile solid{.width = 1024, .height = 1032, .tail = ColorMap()};
+  solid.lines.assign(1024 * 1032, 5);
+  platform_.Clear();
+  Loaded p = Load(solid.Bytes());
+  ASSERT_TRUE(p.pixels);
+  EXPECT_EQ(p.Row(1031)[1023], 5);
+  EXPECT_EQ(OnlyMessage(), "");
 }
 
 TEST_F(PcxReaderTest, ShortFilesStillGiveAPicture) {

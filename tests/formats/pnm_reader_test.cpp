@@ -229,6 +229,30 @@ TEST_F(PnmReaderTest, RefusedFilesSayWhyInPpmBoxes) {
   }
 }
 
+// A few hundred bytes claiming a picture near the pixel limit are refused before anything is
+// allocated, raw or text; a raw raster cut down to an eighth still loads.
+TEST_F(PnmReaderTest, ClaimedRasterMustFitTheFile) {
+  std::string digits;
+  for (int i = 0; i < 100; ++i) digits += "1 ";
+  for (const char* header : {"P1 16384 8191\n", "P2 16384 8191 255\n", "P3 16384 8191 255\n",
+                             "P4 16384 8191\n", "P5 16384 8191 255\n", "P6 16384 8191 65535\n"}) {
+    SCOPED_TRACE(header);
+    platform_.Clear();
+    EXPECT_FALSE(Load(header + digits).pixels);
+    EXPECT_EQ(OnlyMessage(), "PPM Error: File too short for a 16384 x 8191 picture (200 bytes of data)");
+  }
+
+  const std::string header = "P5 1024 1032 255\n";
+  platform_.Clear();
+  Loaded p = Load(header + std::string(1024 * 1032 / 8, '\x07'));
+  ASSERT_TRUE(p.pixels);
+  EXPECT_EQ(p.At(0, 0), 7);
+  EXPECT_STREQ(p.info.note, "File appears to be truncated.");
+  EXPECT_EQ(OnlyMessage(), "");
+  EXPECT_FALSE(Load(header + std::string(1024 * 1032 / 8 - 1, '\x07')).pixels);
+  EXPECT_EQ(OnlyMessage(), "PPM Error: File too short for a 1024 x 1032 picture (132095 bytes of data)");
+}
+
 TEST_F(PnmReaderTest, FileEntryKeepsBaseNameAndReportsOpenFailure) {
   test::ScratchDir dir;
   std::string path = dir.File("picture.pgm");

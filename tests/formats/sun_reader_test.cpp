@@ -301,6 +301,41 @@ TEST_F(SunReaderTest, PictureSizeIsCheckedBeforeAllocating) {
   }
 }
 
+// A few hundred bytes claiming a picture near the pixel limit are refused before anything is
+// allocated; the most a run-length file can pack (runs of 256 bytes in 3) is not.
+TEST_F(SunReaderTest, ClaimedRowsMustFitTheFile) {
+  struct Case {
+    uint32_t depth, type;
+  } cases[] = {{8, 1}, {24, 1}, {1, 0}, {32, 3}, {8, 2}, {24, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.depth) + "-bit type " + std::to_string(c.type));
+    platform_.Clear();
+    SunSpec s;
+    s.width = 16384;
+    s.height = 8191;
+    s.depth = c.depth;
+    s.type = c.type;
+    s.mapType = 1;
+    s.map = Bytes(6, 0x40);  // two entries
+    s.data = Bytes(200, 0x11);
+    EXPECT_FALSE(Load(SunFile(s)).pixels);
+    EXPECT_EQ(MessageTexts("SUN Error"),
+              std::vector<std::string>{"File too short for a 16384 x 8191 picture (200 bytes of data)"});
+  }
+
+  SunSpec best;
+  best.width = 1024;
+  best.height = 1032;
+  best.type = 2;
+  for (int i = 0; i < 1024 * 1032 / 256; ++i) best.data.insert(best.data.end(), {0x80, 0xFF, 0x21});
+  platform_.Clear();
+  Decoded d = Load(SunFile(best));
+  ASSERT_TRUE(d.pixels);
+  EXPECT_EQ(d.At(1023, 1031), 0x21);
+  EXPECT_STREQ(d.info.note, "");
+  EXPECT_TRUE(platform_.Messages().empty());
+}
+
 TEST_F(SunReaderTest, TruncatedDataKeepsThePictureWithANote) {
   struct Case {
     const char* what;

@@ -529,6 +529,115 @@ TEST_F(TargaReaderTest, CancelledLoadReturnsNothing) {
   EXPECT_TRUE(platform_.Messages().empty());
 }
 
+// ---- Claimed size against file size --------------------------------------------------------
+
+// A few hundred bytes claiming a picture near the pixel limit are refused before anything is
+// allocated; files that really hold such a picture, even cut short, are not.
+TEST_F(TargaReaderTest, ClaimedPixelDataMustFitTheFile) {
+  struct Case {
+    const char* name;
+    Header header;
+    size_t bodyBytes;  // after the header and ID
+    size_t dataBytes;  // after the colour map as well
+  } refused[] = {
+      {"true colour", {.type = 2, .width = 16384, .height = 8191, .bits = 24}, 200, 200},
+      {"greyscale", {.type = 3, .width = 16384, .height = 8191, .bits = 8}, 200, 200},
+      {"mapped", {.type = 1, .width = 16384, .height = 8191, .bits = 8, .mapType = 1,
+                  .mapLength = 2, .mapBits = 24}, 200, 194},
+      {"run-length", {.type = 10, .width = 16384, .height = 8191, .bits = 32}, 200, 200},
+      {"run-length, ID field", {.type = 11, .width = 16384, .height = 8191, .bits = 8,
+                                .id = "a picture"}, 100, 100},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    platform_.Clear();
+    Loaded p = LoadBytes(Tga(c.header, Bytes(c.bodyBytes, 0x80)));
+    EXPECT_FALSE(p.pixels);
+    EXPECT_EQ(OnlyMessage().text, "File too short for a 16384 x 8191 picture (" +
+                                      std::to_string(c.dataBytes) + " bytes of data)");
+  }
+
+  // The best a run-length file can do: 1024 x 1100 grey pixels in packets of 128 equal pixels,
+  // two bytes each. One byte less cannot hold the picture.
+  const Header grey{.type = 11, .width = 1024, .height = 1100, .bits = 8};
+  Bytes packets;
+  for (int i = 0; i < 1024 * 1100 / 128; ++i) packets.insert(packets.end(), {0xFF, 0x40});
+  platform_.Clear();
+  Loaded best = LoadBytes(Tga(grey, packets));
+  ASSERT_TRUE(best.pixels);
+  EXPECT_EQ(best.At(1023, 0), (Rgb{0x40, 0x40, 0x40}));
+  EXPECT_STREQ(best.info.note, "");
+  packets.pop_back();
+  EXPECT_FALSE(LoadBytes(Tga(grey, packets)).pixels);
+  EXPECT_EQ(OnlyMessage().text, "File too short for a 1024 x 1100 picture (17599 bytes of data)");
+
+  // Uncompressed rows cut down to an eighth still load, with the note; less does not.
+  const Header raw{.type = 3, .width = 1024, .height = 1100, .bits = 8};
+  platform_.Clear();
+  Loaded cut = LoadBytes(Tga(raw, Bytes(1024 * 1100 / 8, 0x40)));
+  ASSERT_TRUE(cut.pixels);
+  EXPECT_STREQ(cut.info.note, "File appears to be truncated");
+  EXPECT_TRUE(platform_.Messages().empty());
+  EXPECT_FALSE(LoadBytes(Tga(raw, Bytes(1024 * 1100 / 8 - 1, 0x40))).pixels);
+}
+
+// ---- Recognition without a signature ---------------------------------------------------------
+
+TEST_F(TargaReaderTest, HeadersThatValidateAsTarga) {
+  struct Case {
+    const char* name;
+    Header header;
+    size_t body;  // bytes after the header and ID
+    bool valid;
+    size_t cut = 0;  // bytes taken off the end of the file
+  } cases[] = {
+      {"true colour with an ID", {.type = 2, .width = 2, .height = 2, .id = "Truevision(R)"}, 12, true},
+      {"mapped RLE with ID and map", {.type = 9, .bits = 8, .mapType = 1, .mapLength = 256,
+                                      .mapBits = 16, .id = "x"}, 512, true},
+      {"greyscale, map size left set", {.type = 3, .bits = 8, .mapBits = 24, .id = "g"}, 1, true},
+      {"16-bit RLE", {.type = 10, .bits = 16, .id = "abc"}, 0, true},
+      {"map type 2", {.type = 2, .mapType = 2, .id = "x"}, 3, false},
+      {"image type 0", {.type = 0, .id = "x"}, 3, false},
+      {"image type 4", {.type = 4, .id = "x"}, 3, false},
+      {"pixel size 12", {.type = 2, .bits = 12, .id = "x"}, 3, false},
+      {"mapped without a map", {.type = 1, .bits = 8, .id = "x"}, 3, false},
+      {"map entry size 20", {.type = 1, .bits = 8, .mapType = 1, .mapLength = 2, .mapBits = 20,
+                             .id = "x"}, 8, false},
+      {"empty map", {.type = 1, .bits = 8, .mapType = 1, .mapBits = 24, .id = "x"}, 8, false},
+      {"map past 16382 entries", {.type = 1, .bits = 8, .mapType = 1, .mapFirst = 16000,
+                                  .mapLength = 383, .mapBits = 8, .id = "x"}, 400, false},
+      {"stray map size without a map", {.type = 2, .mapBits = 7, .id = "x"}, 3, false},
+      {"zero width", {.type = 2, .width = 0, .id = "x"}, 3, false},
+      {"zero height", {.type = 2, .height = 0, .id = "x"}, 3, false},
+      {"file ends inside the ID", {.type = 2, .id = "a longer identification"}, 0, false, 1},
+      {"file ends inside the map", {.type = 1, .bits = 8, .mapType = 1, .mapLength = 256,
+                                    .mapBits = 24, .id = "x"}, 767, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = Tga(c.header, Bytes(c.body, 0));
+    file.resize(file.size() - c.cut);
+    EXPECT_EQ(LooksLikeTarga(file.data(), file.size()), c.valid);
+  }
+  // Fewer bytes than a header never validate.
+  Bytes header = Tga({.type = 2});
+  EXPECT_TRUE(LooksLikeTarga(header.data(), 18));
+  EXPECT_FALSE(LooksLikeTarga(header.data(), 17));
+}
+
+TEST_F(TargaReaderTest, EveryReferenceTargaValidates) {
+  PIXAVUE_REQUIRE_TESTDATA();
+  int checked = 0;
+  for (const auto& e : test::ManifestFor("TGA")) {
+    if (e.file.rfind("damaged/", 0) == 0) continue;
+    SCOPED_TRACE(e.file);
+    EXPECT_TRUE(FileLooksLikeTarga(test::TestDataPath(e.file).c_str()));
+    ++checked;
+  }
+  EXPECT_GE(checked, 30);
+  EXPECT_FALSE(FileLooksLikeTarga("/nonexistent/x.tga"));
+}
+
 // ---- Reference pictures ----------------------------------------------------------------------
 
 int CountColors(const test::RgbImage& image) {

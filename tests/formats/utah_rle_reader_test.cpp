@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,34 @@ TEST_F(UtahRleReaderTest, ColourMapsApplyHighBytesMaskedByTheMapLength) {
   EXPECT_EQ(d.Color(1, 0), (Bytes{100, 100, 100}));
 }
 
+// Pseudo-colour: one channel of indices and a three-channel map, which becomes the palette
+// (indices masked by the map length); no colour reduction is needed.
+TEST_F(UtahRleReaderTest, PseudoColourIndicesGoThroughTheThreeMaps) {
+  RleSpec s;
+  s.width = 5;
+  s.height = 2;
+  s.flags = 0x01;  // clear to the background, index 2
+  s.background = {2};
+  s.mapChannels = 3;
+  s.mapLog2 = 2;
+  s.map = {0x1000, 0x1100, 0x1200, 0x1300,   // red
+           0x2000, 0x2100, 0x2200, 0x2300,   // green
+           0x3000, 0x3100, 0x3200, 0x3300};  // blue
+  s.ops = Cat({Literal({0, 1, 2, 3, 5}), End()});
+  Decoded d = Load(RleFile(s));
+  ASSERT_TRUE(d.pixels) << (platform_.Messages().empty() ? "" : platform_.Messages()[0].request.text);
+  EXPECT_EQ(d.Color(0, 0), (Bytes{0x10, 0x20, 0x30}));
+  EXPECT_EQ(d.Color(1, 0), (Bytes{0x11, 0x21, 0x31}));
+  EXPECT_EQ(d.Color(3, 0), (Bytes{0x13, 0x23, 0x33}));
+  EXPECT_EQ(d.Color(4, 0), (Bytes{0x11, 0x21, 0x31}));  // 5 masked to 1
+  EXPECT_EQ(d.Color(2, 1), (Bytes{0x12, 0x22, 0x32}));  // background
+  EXPECT_STREQ(d.info.format, "Color RLE.  (50 bytes)");
+  EXPECT_TRUE(platform_.Messages().empty());
+  auto titles = platform_.Titles();
+  EXPECT_EQ(std::find(titles.begin(), titles.end(), "RLE Quantizing colors, takes awhile"),
+            titles.end());
+}
+
 TEST_F(UtahRleReaderTest, AlphaAndExtraChannelsAreDropped) {
   RleSpec s;
   s.width = 2;
@@ -292,7 +321,8 @@ TEST_F(UtahRleReaderTest, OperationsOutsideThePictureWriteNothing) {
   Bytes ops = Cat({SkipPixels(2), RunOf(1, 300, true), Literal(Bytes(255, 2)), SkipLines(1),
                    Literal({3, 4, 5, 6, 7}), SkipPixels(65535, true), RunOf(8, 65535, true),
                    SkipLines(1), Literal({9, 9, 9}), RunOf(9, 65535, true)});
-  for (int i = 0; i < 1000; ++i) ops = Cat({ops, SkipLines(65535, true), Literal(Bytes(4000, 9), true)});
+  const Bytes far = Cat({SkipLines(65535, true), Literal(Bytes(4000, 9), true)});
+  for (int i = 0; i < 1000; ++i) ops.insert(ops.end(), far.begin(), far.end());
   ops = Cat({ops, End()});
   RleSpec s;
   s.width = 3;
@@ -329,12 +359,6 @@ TEST_F(UtahRleReaderTest, HeaderErrorsAreReportedOnlyWithWarningsOn) {
       {"Invalid # of colormap channels in RLE file.\n", [](RleSpec& s, Bytes& f) {
          s.mapChannels = 2;
          s.map = {0, 0};
-         f = RleFile(s);
-       }},
-      // Pseudocolour (one channel of indices, a three-channel map) is not read.
-      {"Invalid # of colormap channels in RLE file.\n", [](RleSpec& s, Bytes& f) {
-         s.mapChannels = 3;
-         s.map = {0, 0, 0};
          f = RleFile(s);
        }},
       {"Bogus size in RLE header.", [](RleSpec&, Bytes& f) { f[6] = f[7] = 0; }},
@@ -429,6 +453,43 @@ TEST_F(UtahRleReaderTest, ReaderFnUsesTheBaseNameAndFailsQuietlyOnMissingFiles) 
   EXPECT_TRUE(platform_.Messages().empty());
 }
 
+// A few hundred bytes claiming a picture near the pixel limit are refused before anything is
+// allocated. A long run stands for up to a row of one channel in 6 bytes, and skips may leave
+// most of the picture unwritten, but not all but an eighth.
+TEST_F(UtahRleReaderTest, ClaimedSamplesMustFitTheFile) {
+  for (uint8_t channels : {1, 3}) {
+    SCOPED_TRACE(channels);
+    platform_.Clear();
+    RleSpec s;
+    s.width = 16384;
+    s.height = 8191;
+    s.channels = channels;
+    for (int i = 0; i < 25; ++i) s.ops = Cat({s.ops, RunOf(9, 16384, true), SkipLines(1)});
+    s.ops = Cat({s.ops, End()});
+    Decoded d = Load(RleFile(s));
+    EXPECT_FALSE(d.pixels);
+    EXPECT_EQ(MessageTexts("RLE Error"),
+              std::vector<std::string>{"File too short for a 16384 x 8191 picture (202 bytes of data)"});
+  }
+
+  // 1024 x 1032 grey: runs of a whole row (6 bytes, ratio 171) and skips, 8 x 171 = 1368
+  // samples a byte: 773 bytes may claim the picture, 772 may not.
+  RleSpec s;
+  s.width = 1024;
+  s.height = 1032;
+  for (int i = 0; i < 128; ++i) s.ops = Cat({s.ops, RunOf(4, 1024, true)});
+  s.ops = Cat({s.ops, SkipLines(1), End()});
+  ASSERT_EQ(s.ops.size(), 772u);
+  platform_.Clear();
+  Decoded d = Load(Cat({RleFile(s), {0}}));
+  ASSERT_TRUE(d.pixels);
+  EXPECT_EQ(d.Row(0)[1023], 4);
+  EXPECT_TRUE(platform_.Messages().empty());
+  EXPECT_FALSE(Load(RleFile(s)).pixels);
+  EXPECT_EQ(MessageTexts("RLE Error"),
+            std::vector<std::string>{"File too short for a 1024 x 1032 picture (772 bytes of data)"});
+}
+
 // ---- The reference pictures ------------------------------------------------------------------
 
 // Colour is checked with median cut ("Best") and with the default 3-3-2 error diffusion
@@ -473,13 +534,34 @@ TEST_F(UtahRleReaderTest, ReferencePicturesDecode) {
   EXPECT_EQ(checked, 9);
 }
 
+// The pseudo-colour reference file has no reference decoding (the decoders disagree); its
+// 16-entry map gives the palette, index 2 of the first pixel (0x0E00, 0x0C00, 0x0300).
+TEST_F(UtahRleReaderTest, PseudoColourReferencePictureDecodes) {
+  PIXAVUE_REQUIRE_TESTDATA();
+  std::string path = test::TestDataPath("rle/ga_photo_pseudocolour_cmap3.rle");
+  Decoded d;
+  d.pixels = LoadUtahRLE(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
+  ASSERT_TRUE(d.pixels);
+  EXPECT_EQ(d.width, 96);
+  EXPECT_EQ(d.height, 60);
+  EXPECT_STREQ(d.info.format, "Color RLE.  (5358 bytes)");
+  EXPECT_STREQ(d.info.note, "");
+  EXPECT_TRUE(platform_.Messages().empty());
+  test::RgbImage rgb = d.Rgb();
+  EXPECT_EQ(Bytes(rgb.rgb.begin(), rgb.rgb.begin() + 3), (Bytes{0x0E, 0x0C, 0x03}));
+  std::set<uint32_t> colours;
+  for (size_t i = 0; i < rgb.rgb.size(); i += 3)
+    colours.insert(rgb.rgb[i] << 16 | rgb.rgb[i + 1] << 8 | rgb.rgb[i + 2]);
+  EXPECT_LE(colours.size(), 16u);
+  EXPECT_GE(colours.size(), 8u);
+}
+
 TEST_F(UtahRleReaderTest, RefusedAndDamagedReferencePicturesFailOrNoteCleanly) {
   PIXAVUE_REQUIRE_TESTDATA();
   struct Case {
     const char* file;
     const char* message;  // nullptr: a picture with the truncation note
   } cases[] = {
-      {"rle/ga_photo_pseudocolour_cmap3.rle", "Invalid # of colormap channels in RLE file.\n"},
       {"damaged/ga_rle_badhdr_bits.rle", "Only 8-bit pixels supported in RLE files."},
       {"damaged/ga_rle_trunc.rle", nullptr},
   };

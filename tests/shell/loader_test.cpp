@@ -43,6 +43,30 @@ TEST_F(LoaderTest, UnknownFileAnsweredNoGivesTheBuiltInPicture) {
   EXPECT_EQ(shown[0].request.defaultAnswer, kAnswerNo);
 }
 
+// Targa files with an image ID do not start with a zero byte; a header that validates as Targa
+// is read as one without the question, with warnings on or off (batch conversions).
+TEST_F(LoaderTest, ATargaWithAnImageIdIsReadWithoutAsking) {
+  std::string path = dir_.File("id.tga");
+  std::vector<uint8_t> file = {5, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0,
+                               'h', 'e', 'l', 'l', 'o', 0, 0, 255, 255, 0, 0};
+  ASSERT_TRUE(test::WriteFileBytes(path, file));
+  for (bool warnings : {true, false}) {
+    SCOPED_TRACE(warnings);
+    g_warnings = warnings;
+    platform_.Clear();
+    Load(path);
+    EXPECT_TRUE(platform_.Messages().empty());
+    EXPECT_EQ(std::string(g_picture.loadName), path);
+    EXPECT_EQ(Note(), "");
+    EXPECT_STREQ(g_picture.info.format, "Targa , (29 bytes)");
+    EXPECT_EQ(g_picture.width, 2);
+    EXPECT_EQ(g_picture.height, 1);
+    ASSERT_FALSE(platform_.Titles().empty());
+    EXPECT_EQ(platform_.Titles().front(), "Loading a Targa file");
+    EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - id.tga");
+  }
+}
+
 TEST_F(LoaderTest, WithWarningsOffNothingIsAsked) {
   std::string path = dir_.File("view.dat");
   ASSERT_TRUE(test::WriteFileBytes(path, {'V', 'I', 'E', 'W', 1, 2, 3, 4}));
