@@ -11,6 +11,7 @@
 
 #include "formats/tiff_writer.h"
 #include "settings/settings.h"
+#include "shell/loader.h"
 #include "support/test_support.h"
 
 namespace pixavue {
@@ -571,6 +572,21 @@ TEST_F(TiffReaderTest, FilesFromDisk) {
   const std::string missing = dir.File("gone.tif");
   EXPECT_FALSE(LoadFile(missing).pixels);
   EXPECT_EQ(Boxes(), std::vector<std::string>({"Viewer: Couldn't open file: " + missing}));
+}
+
+TEST_F(TiffReaderTest, ThePipelineReadsTiffFiles) {
+  test::ScratchDir dir;
+  const std::string path = dir.File("grey.tif");
+  ASSERT_TRUE(test::WriteFileBytes(path, Stored(Storage::kTiles, 4).Bytes()));
+  CopyText(g_picture.loadName, path);
+  LoadPictureFile();
+  EXPECT_STREQ(g_picture.loadName, path.c_str());
+  EXPECT_EQ(g_picture.width, kPicW);
+  EXPECT_EQ(g_picture.height, kPicH);
+  EXPECT_EQ(g_picture.colorCount, 16);  // the 4-bit ramp, compacted
+  const auto titles = platform_.Titles();
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Loading a TIFF file"), titles.end());
+  EXPECT_STREQ(g_picture.info.note, "");
 }
 
 // Loads on several threads at once: each load's handlers see only its own file's errors.
