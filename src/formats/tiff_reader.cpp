@@ -29,6 +29,9 @@ constexpr const char* kWarningTitle = "Tiff Warning";
 constexpr const char* kPhaseText = "Dithering image, wait a sec...";
 constexpr int kWarningLimit = 5;
 constexpr size_t kReadBufferSize = 65536;
+// Strips that decode to more than this are read a row at a time (a file written as one strip
+// would otherwise need a second buffer the size of the picture).
+constexpr uint64_t kStripBufferLimit = uint64_t{1} << 20;
 // A decoded tile may be larger than the picture it belongs to, but not without bound.
 constexpr uint64_t kUnitBufferFloor = uint64_t{16} << 20;
 // The RGBA conversion works through bands of at most this many raster bytes (whole strips or
@@ -251,7 +254,7 @@ std::unique_ptr<uint8_t[]> NewBuffer(uint64_t bytes) {
 enum class Outcome { kDone, kStopped };
 
 // Reads every strip, one plane after the other, and places its rows. A strip that cannot be
-// read leaves its rows as they were.
+// read leaves its rows as they were. Large strips are decoded a row at a time.
 Outcome ReadStrips(TIFF* tif, const LoadState& state, const Target& target, int planes) {
   const uint32_t h = target.height;
   uint32_t rowsPerStrip = h;
@@ -259,12 +262,23 @@ Outcome ReadStrips(TIFF* tif, const LoadState& state, const Target& target, int 
   if (rowsPerStrip == 0 || rowsPerStrip > h) rowsPerStrip = h;
   const uint64_t line = TIFFScanlineSize64(tif);
   if (line == 0 || state.stopped) return Outcome::kStopped;
-  auto buffer = NewBuffer(line * rowsPerStrip);
+  const bool byRow = line * rowsPerStrip > kStripBufferLimit;
+  auto buffer = NewBuffer(byRow ? line : line * rowsPerStrip);
   if (!buffer) {
     ReaderAlert("No space for strip buffer");
     return Outcome::kStopped;
   }
   for (int plane = 0; plane < planes; ++plane) {
+    if (byRow) {
+      for (uint32_t y = 0; y < h; ++y) {
+        if (LoadCancelled()) return Outcome::kStopped;
+        const int read = TIFFReadScanline(tif, buffer.get(), y, static_cast<uint16_t>(plane));
+        if (state.stopped) return Outcome::kStopped;
+        if (read < 0) continue;
+        target.Place(buffer.get(), y, 0, target.width, plane);
+      }
+      continue;
+    }
     for (uint32_t y = 0; y < h; y += rowsPerStrip) {
       if (LoadCancelled()) return Outcome::kStopped;
       const uint32_t rows = std::min(rowsPerStrip, h - y);

@@ -1,6 +1,7 @@
 #include "formats/tiff_reader.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
@@ -330,6 +331,84 @@ TEST_F(TiffReaderTest, StripsTilesAndOrientationPlaceEveryRow) {
       }
     }
   }
+}
+
+// Sets the value of a SHORT tag held in its directory entry (little-endian files).
+void PatchShortTag(std::vector<uint8_t>& f, uint16_t tag, uint16_t value) {
+  const size_t ifd = LE32(&f[4]);
+  for (size_t i = 0, n = LE16(&f[ifd]); i < n; ++i) {
+    const size_t e = ifd + 2 + 12 * i;
+    if (LE16(&f[e]) == tag) {
+      f[e + 8] = static_cast<uint8_t>(value);
+      f[e + 9] = static_cast<uint8_t>(value >> 8);
+    }
+  }
+}
+
+// Strips that decode to more than a megabyte are read a row at a time: the same pictures.
+TEST_F(TiffReaderTest, LargeStripsAreReadRowByRow) {
+  struct Case {
+    int32_t w, h, colors, compression;
+  } cases[] = {{1500, 800, 200, kTiffLzw}, {9000, 1000, 2, kTiffCcittGroup4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.compression);
+    std::vector<uint8_t> px(static_cast<size_t>(c.w) * c.h);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>((i * 7 + i / c.w) % c.colors);
+    uint8_t red[256], green[256], blue[256];
+    for (int i = 0; i < 256; ++i) {
+      red[i] = static_cast<uint8_t>(c.colors == 2 ? i * 255 : i);
+      green[i] = static_cast<uint8_t>(c.colors == 2 ? i * 255 : 255 - i);
+      blue[i] = static_cast<uint8_t>(c.colors == 2 ? i * 255 : i / 2);
+    }
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_EQ(EncodeTIFF(file, "big.tif", px.data(), c.w, c.h, red, green, blue, c.colors, kSaveFullColor,
+                         c.compression, &error), 0) << error;
+    for (uint16_t orientation : {1, 4}) {
+      PatchShortTag(file, kOrientation, orientation);
+      Loaded p = Load(file);
+      ASSERT_TRUE(p.pixels);
+      int64_t wrong = 0;
+      for (int y = 0; y < c.h; ++y) {
+        const int stored = orientation == 4 ? c.h - 1 - y : y;
+        for (int x = 0; x < c.w; ++x) wrong += p.At(x, y) != px[static_cast<size_t>(stored) * c.w + x];
+      }
+      EXPECT_EQ(wrong, 0) << "orientation " << orientation;
+    }
+  }
+
+  // RGB in separate planes of one LZW strip each, in 256 colours (mapped exactly).
+  test::ScratchDir dir;
+  const std::string path = dir.File("planes.tif");
+  constexpr uint32_t kW = 1100, kH = 1000;
+  auto colour = [](uint32_t x, uint32_t y, int plane) {
+    return static_cast<uint8_t>(plane == 0 ? x % 8 * 32 : plane == 1 ? y % 8 * 32 : (x + y) % 4 * 64);
+  };
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kW);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kH);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kH);
+  std::vector<uint8_t> row(kW);
+  for (int plane = 0; plane < 3; ++plane)
+    for (uint32_t y = 0; y < kH; ++y) {
+      for (uint32_t x = 0; x < kW; ++x) row[x] = colour(x, y, plane);
+      TIFFWriteScanline(tif, row.data(), y, static_cast<uint16_t>(plane));
+    }
+  TIFFClose(tif);
+  Loaded p = LoadFile(path);
+  ASSERT_TRUE(p.pixels);
+  int64_t wrong = 0;
+  for (uint32_t y = 0; y < kH; ++y)
+    for (uint32_t x = 0; x < kW; ++x)
+      wrong += p.Color(p.At(static_cast<int>(x), static_cast<int>(y))) != Rgb({colour(x, y, 0), colour(x, y, 1), colour(x, y, 2)});
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(Boxes(), std::vector<std::string>());
 }
 
 TEST_F(TiffReaderTest, OrientationOutsideTheTagsRangeIsReadTopLeft) {
