@@ -21,7 +21,7 @@ namespace {
 using test::PixavueTest;
 
 // TIFF field types used here.
-constexpr uint16_t kByte = 1, kAscii = 2, kShort = 3, kLong = 4;
+constexpr uint16_t kShort = 3, kLong = 4;
 
 // A little-endian TIFF file built in the test: tags with their values, and the strips or
 // tiles (StripOffsets/StripByteCounts or TileOffsets/TileByteCounts are filled in).
