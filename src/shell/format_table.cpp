@@ -9,6 +9,7 @@
 #include "formats/sun_reader.h"
 #include "formats/utah_rle_reader.h"
 #include "formats/targa_reader.h"
+#include "formats/tiff_reader.h"
 #include "formats/x11_reader.h"
 
 namespace pixavue {
@@ -23,7 +24,7 @@ const FormatEntry& FormatFor(int state) {
       /* 4 Sun */ {"Loading a Sun Raster file", LoadSunRaster, false},
       /* 5 RLE */ {"Loading a Utah RLE file", LoadUtahRLE, false},
       /* 6 JPEG */ {"Loading a JPEG", LoadJPEG, false},
-      /* 7 TIFF */ {"Loading a TIFF file", nullptr, true},
+      /* 7 TIFF */ {"Loading a TIFF file", LoadTIFF, true},
       /* 8 BMP */ {"Loading a BMP file", LoadBMP, true},
       /* 9 unknown */ {"", LoadTarga, true},
       /* 10 Targa */ {"Loading a Targa file", LoadTarga, true},

@@ -1,0 +1,20 @@
+// Feeds arbitrary bytes to the TIFF reader. libtiff's errors show a box whatever the warnings
+// switch says; the quiet platform records them, so its record is emptied after every input.
+#include <cstdint>
+
+#include "fuzz_support.h"
+
+#include "formats/tiff_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pixavue;
+  HeadlessPlatform& platform = pixavue::fuzz::Quiet();
+  ByteSource src;
+  src.OpenMemory(data, size);
+  int32_t width = 0, height = 0;
+  uint8_t red[256], green[256], blue[256];
+  PictureInfo info{};
+  LoadTIFFFromSource(src, "fuzz.tif", &width, &height, red, green, blue, &info);
+  platform.Clear();
+  return 0;
+}
