@@ -21,7 +21,6 @@ namespace {
 
 std::mutex g_textMutex;
 std::string g_currentFileText;
-std::string g_fileBeingSaved;
 ScriptStarter g_scriptStarter = nullptr;
 
 // Bounded comparison that stops at a zero byte, as the format tests want: a file that begins
@@ -79,11 +78,6 @@ int RecognizeFormat(const uint8_t b[8]) {
   return kFormatUnknown;
 }
 
-EventSemaphore& JpegGate() {
-  static EventSemaphore gate(true);
-  return gate;
-}
-
 void SetCurrentFileText(const std::string& text) {
   std::lock_guard lock(g_textMutex);
   g_currentFileText = text.substr(0, kLoadNameMax);
@@ -92,16 +86,6 @@ void SetCurrentFileText(const std::string& text) {
 std::string CurrentFileText() {
   std::lock_guard lock(g_textMutex);
   return g_currentFileText;
-}
-
-void SetFileBeingSaved(const std::string& name) {
-  std::lock_guard lock(g_textMutex);
-  g_fileBeingSaved = name;
-}
-
-std::string FileBeingSaved() {
-  std::lock_guard lock(g_textMutex);
-  return g_fileBeingSaved;
 }
 
 void SetScriptStarter(ScriptStarter starter) { g_scriptStarter = starter; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/save_state.h"
 #include "formats/reader.h"
 #include "platform/threads.h"
 
@@ -39,16 +40,9 @@ struct FormatEntry {
 };
 const FormatEntry& FormatFor(int state);
 
-// The JPEG gate: posted while no JPEG save runs. A JPEG load waits for it.
-EventSemaphore& JpegGate();
-
 // The Open File dialog's "Current File" text, which the load command reads.
 void SetCurrentFileText(const std::string& text);
 std::string CurrentFileText();
-
-// The name of the file the save worker is writing (empty when none).
-void SetFileBeingSaved(const std::string& name);
-std::string FileBeingSaved();
 
 // Reads g_picture.loadName and puts the picture, or the built-in one when anything fails, into
 // g_picture, with the palette compacted and the display palette built.

@@ -1,0 +1,235 @@
+#include "formats/save_worker.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "color/bw_dither.h"
+#include "color/palette_commands.h"
+#include "core/alerts.h"
+#include "core/picture.h"
+#include "core/save_state.h"
+#include "core/thread_slots.h"
+#include "formats/bmp_writer.h"
+#include "formats/gif_writer.h"
+#include "formats/jpeg_writer.h"
+#include "formats/pcx_writer.h"
+#include "formats/pnm_writer.h"
+#include "formats/sun_writer.h"
+#include "formats/targa_writer.h"
+#include "formats/tiff_writer.h"
+#include "formats/writer.h"
+#include "formats/x11_writer.h"
+#include "platform/platform.h"
+#include "settings/memory.h"
+#include "settings/settings.h"
+#include "transform/resize.h"
+
+namespace pixavue {
+
+std::atomic<int32_t> g_tiffCompression{0};
+
+namespace {
+
+constexpr const char* kSaveErrorTitle = "Save File Error";
+
+// Menu states around a save.
+constexpr int kMenuSaveStarted = 2;
+constexpr int kMenuSaveEnded = 3;
+
+// The prepared copy handed to a writer.
+struct SaveCopy {
+  Block pixels;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t colorCount = 0;
+  uint8_t red[256] = {};
+  uint8_t green[256] = {};
+  uint8_t blue[256] = {};
+};
+
+int CallWriter(int32_t format, const std::string& path, const SaveCopy& c) {
+  const char* p = path.c_str();
+  const uint8_t* px = c.pixels.data();
+  const int32_t colors = g_settings.saveColors;
+  switch (format) {
+    case kSaveGif:
+      return WriteGIF(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount);
+    case kSaveJpeg: {
+      // The JPEG library serves one thread at a time: loads wait while the gate is closed.
+      JpegGate().Reset();
+      int result = writeJPEG(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount);
+      JpegGate().Post();
+      return result;
+    }
+    case kSaveOs2Bmp:
+    case kSaveWinBmp:
+      return WriteBMP(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount);
+    case kSaveTiff:
+      return WriteTIFF(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount, colors,
+                       g_tiffCompression.load());
+    case kSaveX11:
+      return WriteX11(px, c.width, c.height, p);
+    case kSaveSun:
+      return WriteSunRaster(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount,
+                            colors, 1);
+    case kSaveTarga:
+    case kSaveTargaRle:
+      return WriteTarga(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount,
+                        format == kSaveTargaRle ? 1 : 0);
+    case kSavePbmAscii:
+    case kSavePbmRaw:
+      return WritePBM(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount, colors,
+                      format == kSavePbmRaw ? 1 : 0);
+    case kSavePcx:
+      return WritePCX(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount);
+    default:
+      ErrorBox(kSaveErrorTitle, "Unknown save format.");
+      return kWriteFailed;
+  }
+}
+
+// Copies the current picture (rows in the format's order), resizes the copy to the displayed
+// size when asked and applies the colour choice. Runs under the picture mutex so that the
+// picture is not replaced while it is copied. False (the user told why) when there is nothing
+// to save or no memory.
+bool PrepareCopy(const SaveJob& job, int32_t format, SaveCopy& c) {
+  std::lock_guard lock(PictureMutex());
+  // Fax compressions store black and white only; the choice stays for later saves.
+  const int32_t compression = g_tiffCompression.load();
+  if (format == kSaveTiff && (compression == 3 || compression == 4))
+    g_settings.saveColors = kSaveBwDithered;
+
+  const Picture& pic = g_picture;
+  if (!pic.pixels || pic.width < 1 || pic.height < 1) {
+    ErrorBox(kSaveErrorTitle, "There is no picture to save.");
+    return false;
+  }
+  c.width = pic.width;
+  c.height = pic.height;
+  c.colorCount = pic.colorCount;
+  const size_t row = static_cast<size_t>(c.width);
+  if (CheckSwapperSpace(c.pixels, row * static_cast<size_t>(c.height)) != 0) {
+    ErrorBox(kSaveErrorTitle, "Not enough memory to save " + job.path);
+    return false;
+  }
+  if (SaveFormatBottomUp(format)) {
+    std::memcpy(c.pixels.data(), pic.pixels.data(), row * c.height);
+  } else {
+    for (int32_t y = 0; y < c.height; ++y)
+      std::memcpy(c.pixels.data() + row * y, pic.pixels.data() + row * (c.height - 1 - y), row);
+  }
+
+  if (g_settings.saveAtDisplayedSize && job.displayWidth > 0 && job.displayHeight > 0 &&
+      (job.displayWidth != c.width || job.displayHeight != c.height)) {
+    ResizeStatus status;
+    Block resized = ResizePicture(c.pixels.data(), c.width, c.height, job.displayWidth,
+                                  job.displayHeight, &status);
+    if (!resized) return false;  // ResizePicture has told the user why
+    c.pixels = std::move(resized);
+    c.width = job.displayWidth;
+    c.height = job.displayHeight;
+  }
+
+  std::memcpy(c.red, pic.red, 256);
+  std::memcpy(c.green, pic.green, 256);
+  std::memcpy(c.blue, pic.blue, 256);
+  const int32_t colors = g_settings.saveColors;
+  if (colors == kSaveGrayscale) {
+    GreyPalette(c.red, c.green, c.blue, c.colorCount);
+  } else if ((colors == kSaveBwDithered && c.colorCount != 2) || format == kSaveX11) {
+    if (BWDither(c.pixels.data(), c.width, c.height, c.red, c.green, c.blue, &c.colorCount) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Two-colour pictures are always written with entry 0 black.
+void BlackFirst(SaveCopy& c) {
+  if (c.colorCount != 2 || c.red[0] != 255 || c.red[1] != 0) return;
+  c.red[0] = c.green[0] = c.blue[0] = 0;
+  c.red[1] = c.green[1] = c.blue[1] = 255;
+  uint8_t* p = c.pixels.data();
+  const size_t n = static_cast<size_t>(c.width) * c.height;
+  for (size_t i = 0; i < n; ++i) p[i] ^= 1;
+}
+
+}  // namespace
+
+const char* SaveFormatExtension(int32_t saveFormat) {
+  switch (saveFormat) {
+    case kSaveGif: return ".gif";
+    case kSaveJpeg: return ".jpg";
+    case kSaveOs2Bmp:
+    case kSaveWinBmp: return ".bmp";
+    case kSaveTiff: return ".tif";
+    case kSaveX11: return ".x11";
+    case kSaveSun: return ".ras";
+    case kSaveTarga:
+    case kSaveTargaRle: return ".tga";
+    case kSavePbmAscii:
+    case kSavePbmRaw: return ".pbm";
+    case kSavePcx: return ".pcx";
+    default: return "";
+  }
+}
+
+bool SaveFormatBottomUp(int32_t saveFormat) {
+  return saveFormat == kSaveOs2Bmp || saveFormat == kSaveWinBmp;
+}
+
+bool ApplySaveFormatWord(const std::string& word) {
+  struct Word {
+    const char* text;
+    int32_t format;
+    int rle;          // -1: leave "RLE Encode" as it is
+    int compression;  // 0: leave the TIFF compression as it is
+  };
+  static const Word kWords[] = {
+      {"sun", kSaveSun, -1, 0},          {"pbm_ascii", kSavePbmAscii, -1, 0},
+      {"pbm_raw", kSavePbmRaw, -1, 0},   {"x11", kSaveX11, -1, 0},
+      {"tiff_none", kSaveTiff, -1, 1},   {"tiff_packbits", kSaveTiff, -1, 32773},
+      {"tiff_lzw", kSaveTiff, -1, 5},    {"tiff_fax3", kSaveTiff, -1, 3},
+      {"tiff_fax4", kSaveTiff, -1, 4},   {"gif", kSaveGif, -1, 0},
+      {"targa", kSaveTarga, -1, 0},      {"targa_rle", kSaveTargaRle, -1, 0},
+      {"pcx", kSavePcx, -1, 0},          {"windoze", kSaveWinBmp, 0, 0},
+      {"os2", kSaveOs2Bmp, 0, 0},        {"windoze_rle", kSaveWinBmp, 1, 0},
+      {"os2_rle", kSaveOs2Bmp, 1, 0},    {"jpeg", kSaveJpeg, -1, 0},
+  };
+  for (const Word& w : kWords) {
+    if (word != w.text) continue;
+    g_settings.saveFormat = w.format;
+    if (w.rle >= 0) g_settings.rleEncode = w.rle;
+    if (w.compression != 0) g_tiffCompression = w.compression;
+    return true;
+  }
+  return false;
+}
+
+int SavePicture(const SaveJob& job) {
+  Platform& platform = CurrentPlatform();
+  platform.SetMenuState(kMenuSaveStarted);
+  SetFileBeingSaved(job.path);
+  const int32_t format = g_settings.saveFormat;
+
+  int result = kWriteNoMemory;
+  SaveCopy copy;
+  if (PrepareCopy(job, format, copy)) {
+    BlackFirst(copy);
+    result = CallWriter(format, job.path, copy);
+  }
+  copy.pixels.Reset();
+
+  SetFileBeingSaved("");
+  platform.SetMenuState(kMenuSaveEnded);
+  return result;
+}
+
+bool StartSaveWorker(const SaveJob& job) {
+  const bool lowPriority = g_settings.saveLowPriority != 0;
+  if (!g_saveSlot.Start([job](WorkerControl&) { SavePicture(job); })) return false;
+  if (lowPriority) g_saveSlot.SetPriority(PriorityClass::Idle, 31);
+  StartIdleStarvationGuard(g_saveSlot.IdRef());
+  return true;
+}
+
+}  // namespace pixavue

@@ -1,0 +1,51 @@
+// Saving the current picture: the writer table, the format words of scripts and pixconvert, and
+// the save worker, which copies the picture, prepares the copy for the chosen format and colour
+// choice and hands it to that format's writer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace pixavue {
+
+// TIFF compression for the run (not persisted): 1 none, 5 LZW, 32773 PackBits, 3 CCITT Group 3
+// fax, 4 CCITT Group 4 fax; 0 until the TIFF dialog or a script sets it.
+extern std::atomic<int32_t> g_tiffCompression;
+
+// The extension a save format gives the file name (".gif" for 506, ...); empty for an unknown
+// format.
+const char* SaveFormatExtension(int32_t saveFormat);
+
+// Whether a format's writer takes the rows bottom row first (the two BMP formats) or top row
+// first (all others).
+bool SaveFormatBottomUp(int32_t saveFormat);
+
+// Sets the save format (and "RLE Encode" or the TIFF compression where the word says so) from
+// a format word: gif, jpeg, os2, os2_rle, windoze, windoze_rle, tiff_none, tiff_packbits,
+// tiff_lzw, tiff_fax3, tiff_fax4, x11, sun, targa, targa_rle, pbm_ascii, pbm_raw, pcx.
+// False (nothing changed) for any other word.
+bool ApplySaveFormatWord(const std::string& word);
+
+// What one save needs besides the settings: the target and the size the picture is shown at
+// ("Save at displayed size"; 0 x 0 when nothing is shown, which keeps the picture's own size).
+struct SaveJob {
+  std::string path;
+  int32_t displayWidth = 0;
+  int32_t displayHeight = 0;
+};
+
+// The save worker's work, on the calling thread: switches the menus to the saving state, copies
+// the picture under the picture mutex (rows in the order the format wants), resizes the copy to
+// the displayed size when asked, applies the colour choice ("Grayscale" greys the palette,
+// "B/W Dithered" and X11 bitmaps dither to black and white), puts black first in two-colour
+// pictures, and calls the writer of `g_settings.saveFormat` (with the JPEG gate closed around
+// the JPEG writer). Returns the writer's result: 0 when the file was written completely.
+int SavePicture(const SaveJob& job);
+
+// Starts SavePicture on the save worker thread (the save slot), lowered to idle priority when
+// "Save at low priority" is on and watched by the idle-starvation guard. False when a save
+// already runs or the thread cannot be started.
+bool StartSaveWorker(const SaveJob& job);
+
+}  // namespace pixavue

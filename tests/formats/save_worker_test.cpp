@@ -1,0 +1,235 @@
+#include "formats/save_worker.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "core/save_state.h"
+#include "core/thread_slots.h"
+#include "formats/writer.h"
+#include "settings/settings.h"
+#include "shell/loader.h"
+#include "support/test_support.h"
+
+namespace pixavue {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class SaveWorkerTest : public test::PixavueTest {
+ protected:
+  void SetUp() override {
+    PixavueTest::SetUp();
+    g_tiffCompression = 0;
+    // 7 x 5, four flat colours in quarters plus a distinct top row, bottom row first.
+    Picture& pic = g_picture;
+    pic.width = 7;
+    pic.height = 5;
+    pic.colorCount = 4;
+    const uint8_t r[4] = {200, 10, 30, 250}, g[4] = {20, 180, 40, 250}, b[4] = {10, 30, 220, 0};
+    std::memcpy(pic.red, r, 4);
+    std::memcpy(pic.green, g, 4);
+    std::memcpy(pic.blue, b, 4);
+    pic.pixels = Block::Adopt(static_cast<uint8_t*>(std::calloc(35, 1)), 35);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x)
+        pic.pixels[y * 7 + x] = static_cast<uint8_t>(y == 4 ? 3 : (x < 3) + 2 * (y < 2));
+  }
+  void TearDown() override {
+    g_picture.pixels.Reset();
+    PixavueTest::TearDown();
+  }
+
+  // Reads a file back through the format recognition and reader of the loading pipeline.
+  test::RgbImage ReadBack(const std::string& path, int32_t* colors = nullptr) {
+    uint8_t first[8] = {};
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(first), 8);
+    const FormatEntry& entry = FormatFor(RecognizeFormat(first));
+    int32_t w = 0, h = 0, count = 256;
+    uint8_t r[256] = {}, g[256] = {}, b[256] = {};
+    PictureInfo info{};
+    if (!entry.reader) return {};
+    Block px = entry.reader(path.c_str(), &w, &h, r, g, b, entry.getsColorCount ? &count : nullptr,
+                            &info);
+    if (!px) return {};
+    if (colors) *colors = count;
+    return test::ExpandPicture(px.data(), w, h, r, g, b);
+  }
+
+  test::RgbImage Original() {
+    const Picture& p = g_picture;
+    return test::ExpandPicture(p.pixels.data(), p.width, p.height, p.red, p.green, p.blue);
+  }
+
+  static bool BlackAndWhiteOnly(const test::RgbImage& image) {
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+      uint8_t v = image.rgb[i];
+      if ((v != 0 && v != 255) || image.rgb[i + 1] != v || image.rgb[i + 2] != v) return false;
+    }
+    return !image.rgb.empty();
+  }
+
+  test::ScratchDir dir_;
+};
+
+// Every format word saves a file that reads back as the picture: exactly for the lossless
+// formats (so rows are in each format's order), closely for JPEG, and in black and white for
+// the formats that store only that.
+TEST_F(SaveWorkerTest, EveryFormatWordWritesAFileThatReadsBackAsThePicture) {
+  enum Check { kExact, kBlackWhite };
+  const struct {
+    const char* word;
+    Check check;
+  } kCases[] = {
+      {"gif", kExact},        {"os2", kExact},           {"os2_rle", kExact},
+      {"windoze", kExact},    {"windoze_rle", kExact},   {"pcx", kExact},
+      {"targa", kExact},      {"targa_rle", kExact},     {"pbm_raw", kExact},
+      {"pbm_ascii", kExact},  {"sun", kExact},           {"tiff_none", kExact},
+      {"tiff_lzw", kExact},   {"tiff_packbits", kExact},
+      {"x11", kBlackWhite},   {"tiff_fax3", kBlackWhite}, {"tiff_fax4", kBlackWhite},
+  };
+  const test::RgbImage original = Original();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.word);
+    g_settings.saveColors = kSaveFullColor;
+    ASSERT_TRUE(ApplySaveFormatWord(c.word));
+    const std::string path = dir_.File(std::string("out-") + c.word);
+    ASSERT_EQ(SavePicture({path}), 0);
+    test::RgbImage back = ReadBack(path);
+    ASSERT_EQ(back.width, 7);
+    ASSERT_EQ(back.height, 5);
+    std::string where;
+    switch (c.check) {
+      case kExact:
+        EXPECT_EQ(test::CountDifferentPixels(back, original, &where), 0) << where;
+        break;
+      case kBlackWhite:
+        EXPECT_TRUE(BlackAndWhiteOnly(back));
+        break;
+    }
+  }
+  EXPECT_TRUE(platform_.Messages().empty());
+  EXPECT_EQ(FileBeingSaved(), "");
+  // The menus went to the saving state and back for every save.
+  std::vector<int> states = platform_.MenuStates();
+  ASSERT_EQ(states.size(), 2 * std::size(kCases));
+  EXPECT_EQ(states.front(), 2);
+  EXPECT_EQ(states.back(), 3);
+}
+
+// JPEG is lossy and halves the colour resolution, so hard colour edges blur: the picture read
+// back is compared with the original and with its upside-down copy, which it must not match.
+TEST_F(SaveWorkerTest, JpegIsWrittenTheRightWayUpAndReopensTheGate) {
+  Picture& pic = g_picture;
+  pic.width = 32;
+  pic.height = 32;
+  pic.pixels = Block::Adopt(static_cast<uint8_t*>(std::calloc(1024, 1)), 1024);
+  for (int i = 0; i < 1024; ++i) pic.pixels[i] = static_cast<uint8_t>((i % 32) / 16 + 2 * (i / 512));
+  ASSERT_TRUE(ApplySaveFormatWord("jpeg"));
+  ASSERT_EQ(SavePicture({dir_.File("out.jpg")}), 0);
+  EXPECT_EQ(JpegGate().PostCount(), 1);
+  const test::RgbImage back = ReadBack(dir_.File("out.jpg"));
+  const test::RgbImage original = Original();
+  test::RgbImage flipped = original;
+  for (int y = 0; y < 32; ++y)
+    std::memcpy(&flipped.rgb[y * 96], &original.rgb[(31 - y) * 96], 96);
+  const double psnr = test::Psnr(back, original);
+  EXPECT_GT(psnr, 20.0);
+  EXPECT_GT(psnr, test::Psnr(back, flipped) + 10.0);
+}
+
+TEST_F(SaveWorkerTest, FormatWordsSetFormatRleAndCompression) {
+  EXPECT_FALSE(ApplySaveFormatWord("bmp"));
+  EXPECT_EQ(g_settings.saveFormat, Settings{}.saveFormat);
+  ASSERT_TRUE(ApplySaveFormatWord("os2_rle"));
+  EXPECT_EQ(g_settings.saveFormat, kSaveOs2Bmp);
+  EXPECT_EQ(g_settings.rleEncode, 1);
+  ASSERT_TRUE(ApplySaveFormatWord("windoze"));
+  EXPECT_EQ(g_settings.saveFormat, kSaveWinBmp);
+  EXPECT_EQ(g_settings.rleEncode, 0);
+  ASSERT_TRUE(ApplySaveFormatWord("tiff_packbits"));
+  EXPECT_EQ(g_settings.saveFormat, kSaveTiff);
+  EXPECT_EQ(g_tiffCompression.load(), 32773);
+  EXPECT_EQ(std::string(SaveFormatExtension(kSaveTargaRle)), ".tga");
+  EXPECT_EQ(std::string(SaveFormatExtension(kSaveX11)), ".x11");
+}
+
+TEST_F(SaveWorkerTest, FaxCompressionSwitchesTheColourChoiceForLaterSaves) {
+  ASSERT_TRUE(ApplySaveFormatWord("tiff_fax4"));
+  ASSERT_EQ(SavePicture({dir_.File("fax.tif")}), 0);
+  EXPECT_EQ(g_settings.saveColors, kSaveBwDithered);
+  ASSERT_TRUE(ApplySaveFormatWord("gif"));
+  ASSERT_EQ(SavePicture({dir_.File("after.gif")}), 0);
+  EXPECT_TRUE(BlackAndWhiteOnly(ReadBack(dir_.File("after.gif"))));
+}
+
+// Greyscale greys the entries in use, and only those; the picture itself keeps its colours.
+TEST_F(SaveWorkerTest, GrayscaleGreysThePaletteEntriesInUse) {
+  g_picture.red[5] = 255;  // beyond the colour count
+  g_settings.saveColors = kSaveGrayscale;
+  ASSERT_TRUE(ApplySaveFormatWord("pcx"));
+  ASSERT_EQ(SavePicture({dir_.File("grey.pcx")}), 0);
+  test::RgbImage back = ReadBack(dir_.File("grey.pcx"));
+  ASSERT_EQ(back.width, 7);
+  for (size_t i = 0; i + 2 < back.rgb.size(); i += 3) {
+    EXPECT_EQ(back.rgb[i], back.rgb[i + 1]);
+    EXPECT_EQ(back.rgb[i], back.rgb[i + 2]);
+  }
+  // Top-left pixel is colour 3 (250, 250, 0): grey (11 x 250 + 16 x 250) / 32 = 210.
+  EXPECT_EQ(back.rgb[0], 210);
+  EXPECT_EQ(g_picture.red[3], 250);
+  EXPECT_EQ(g_picture.red[5], 255);
+}
+
+// A white-first two-colour picture is written black first with its pixels inverted, so it
+// looks the same.
+TEST_F(SaveWorkerTest, TwoColourPicturesAreWrittenBlackFirst) {
+  Picture& pic = g_picture;
+  pic.colorCount = 2;
+  pic.red[0] = pic.green[0] = pic.blue[0] = 255;
+  pic.red[1] = pic.green[1] = pic.blue[1] = 0;
+  for (int i = 0; i < 35; ++i) pic.pixels[i] = static_cast<uint8_t>(i % 3 == 0);
+  const test::RgbImage original = Original();
+  ASSERT_TRUE(ApplySaveFormatWord("windoze"));
+  ASSERT_EQ(SavePicture({dir_.File("two.bmp")}), 0);
+  Bytes file = test::ReadFileBytes(dir_.File("two.bmp"));
+  ASSERT_GT(file.size(), 62u);
+  EXPECT_EQ((Bytes{file[54], file[55], file[56], file[58], file[59], file[60]}),
+            (Bytes{0, 0, 0, 255, 255, 255}));
+  EXPECT_EQ(test::CountDifferentPixels(ReadBack(dir_.File("two.bmp")), original), 0);
+  EXPECT_EQ(pic.red[0], 255);  // the picture is not changed
+}
+
+TEST_F(SaveWorkerTest, DisplayedSizeResizesTheCopyOnly) {
+  g_settings.saveAtDisplayedSize = 1;
+  ASSERT_TRUE(ApplySaveFormatWord("gif"));
+  ASSERT_EQ(SavePicture({dir_.File("shown.gif"), 14, 10}), 0);
+  test::RgbImage back = ReadBack(dir_.File("shown.gif"));
+  EXPECT_EQ(back.width, 14);
+  EXPECT_EQ(back.height, 10);
+  EXPECT_EQ(g_picture.width, 7);
+  // Off: the picture's own size whatever is shown.
+  g_settings.saveAtDisplayedSize = 0;
+  ASSERT_EQ(SavePicture({dir_.File("own.gif"), 14, 10}), 0);
+  EXPECT_EQ(ReadBack(dir_.File("own.gif")).width, 7);
+}
+
+TEST_F(SaveWorkerTest, AFailedWriteIsReturnedAndReported) {
+  ASSERT_TRUE(ApplySaveFormatWord("gif"));
+  const std::string path = dir_.File("no-folder/out.gif");
+  EXPECT_NE(SavePicture({path}), 0);
+  auto texts = MessageTexts("GIF Error");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find(path), std::string::npos);
+  EXPECT_EQ(FileBeingSaved(), "");
+}
+
+TEST_F(SaveWorkerTest, TheWorkerThreadSavesAndClearsItsSlot) {
+  ASSERT_TRUE(ApplySaveFormatWord("targa_rle"));
+  ASSERT_TRUE(StartSaveWorker({dir_.File("thread.tga")}));
+  ASSERT_TRUE(g_saveSlot.Wait(std::chrono::seconds(10)));
+  EXPECT_FALSE(g_saveSlot.Busy());
+  EXPECT_EQ(test::CountDifferentPixels(ReadBack(dir_.File("thread.tga")), Original()), 0);
+}
+
+}  // namespace
+}  // namespace pixavue
