@@ -24,14 +24,16 @@ class QtCanvas final : public Canvas {
 
   void Clear(uint32_t rgb) override {
     Finish();
-    image_.fill(QColor::fromRgb(rgb));
+    image_.fill(0xFF000000u | rgb);  // the pixel value: much faster than filling with a QColor
   }
 
   void StrokePolyline(const CanvasPoint* points, size_t count, uint32_t rgb) override {
     if (count == 0) return;
     QPainter& p = Painter();
-    p.setPen(QPen(QColor::fromRgb(rgb), 0));  // cosmetic: one pixel whatever the transform
-    p.setBrush(Qt::NoBrush);
+    if (rgb != penColor_) {
+      p.setPen(QPen(QColor::fromRgb(rgb), 0));  // cosmetic: one pixel whatever the transform
+      penColor_ = rgb;
+    }
     bool single = true;
     for (size_t i = 1; i < count && single; ++i)
       single = points[i].x == points[0].x && points[i].y == points[0].y;
@@ -71,6 +73,8 @@ class QtCanvas final : public Canvas {
     if (!painter_.isActive()) {
       painter_.begin(&image_);
       painter_.setRenderHint(QPainter::Antialiasing, false);
+      painter_.setBrush(Qt::NoBrush);
+      penColor_ = kNoPen;
     }
     return painter_;
   }
@@ -78,8 +82,11 @@ class QtCanvas final : public Canvas {
     if (painter_.isActive()) painter_.end();
   }
 
+  static constexpr uint32_t kNoPen = 0xFFFFFFFFu;  // no colour set since the painter began
+
   QImage image_;
   QPainter painter_;
+  uint32_t penColor_ = kNoPen;
   QPolygonF polygon_;
 };
 
