@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,7 @@ constexpr double kCoordLimit = 1099511627776.0;
 constexpr double kMaxArcSegments = 2048;   // per arc, box corner set or ellipse
 constexpr double kMaxCurveSegments = 256;  // per Bézier or fillet piece
 constexpr size_t kMaxPushes = 256;         // saved attributes of push-and-set orders
+constexpr size_t kMaxTableEntries = 65536; // colour table entries kept (indices are 3 bytes)
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kPlaceholderGrey = 0xC0C0C0;  // stands for bitmaps drawn by BitBlt
@@ -75,7 +77,8 @@ constexpr uint16_t kEndGraphics = 0xA9BB;
 // Colour attribute table: flags, reserved, table id, then elements of
 // [length, type, reserved, format, start index (3 bytes BE), bits R G B, bytes per entry]
 // followed (type 1, a list) by entries whose last three bytes are red, green and blue.
-// A type 2 element says that colour values are RGB values rather than indices.
+// A type 2 element says that colour values are RGB values rather than indices. Entries for
+// new indices beyond kMaxTableEntries are ignored.
 bool ReadColorTable(const std::vector<uint8_t>& p, Document& doc) {
   if (p.size() < 3) return false;
   size_t pos = 3;
@@ -93,7 +96,12 @@ bool ReadColorTable(const std::vector<uint8_t>& p, Document& doc) {
         uint32_t index = (uint32_t{e[4]} << 16) | (uint32_t{e[5]} << 8) | e[6];
         for (size_t at = 11; at + perEntry <= len; at += perEntry, ++index) {
           const uint8_t* rgb = e + at + perEntry - 3;
-          doc.colors[index] = (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+          const uint32_t value = (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+          if (auto it = doc.colors.find(index); it != doc.colors.end()) {
+            it->second = value;
+          } else if (doc.colors.size() < kMaxTableEntries) {
+            doc.colors.emplace(index, value);
+          }
         }
       }
     }
@@ -555,7 +563,7 @@ class Player {
   // ---- Attributes ----
 
   void PushAttr(Saved what, uint8_t attr = 0, uint8_t prim = 0) {
-    if (pushes_.size() >= kMaxPushes) pushes_.erase(pushes_.begin());
+    if (pushes_.size() >= kMaxPushes) pushes_.pop_front();
     pushes_.push_back({what, attr, prim, a_});
   }
 
@@ -1325,7 +1333,7 @@ class Player {
   int c_ = 4;
   double yScale_ = 1.0;
   Attributes a_;
-  std::vector<Push> pushes_;
+  std::deque<Push> pushes_;  // the oldest goes when full
 
   std::vector<Pt> run_;    // the primitive being built
   std::vector<Pt> shape_;  // scratch for closed shapes
