@@ -51,7 +51,8 @@ Bytes Boxes() {
     w.Color(static_cast<uint8_t>(1 + i % 7));
     const int x = static_cast<int>(Next(seed) % kSpan), y = static_cast<int>(Next(seed) % kSpan);
     const int r = i % 10 == 0 ? 40 : 0;
-    w.Box(0x60, {x, y}, {x + static_cast<int>(Next(seed) % 300), y + static_cast<int>(Next(seed) % 300)}, r, r);
+    w.Box(0x60, {x, y},
+          {x + static_cast<int>(Next(seed) % 300), y + static_cast<int>(Next(seed) % 300)}, r, r);
   }
   return w.Build();
 }
@@ -65,7 +66,8 @@ Bytes Arcs() {
     w.Color(static_cast<uint8_t>(1 + i % 7));
     const int x = static_cast<int>(Next(seed) % kSpan), y = static_cast<int>(Next(seed) % kSpan);
     w.BeginArea().FullArc({x, y}, (5 + Next(seed) % 100) << 16).EndArea();
-    w.Move({x, y}).PartialArc({x, y}, (5 + Next(seed) % 100) << 16, static_cast<int>(Next(seed) % 360), 120);
+    w.Move({x, y}).PartialArc({x, y}, (5 + Next(seed) % 100) << 16,
+                              static_cast<int>(Next(seed) % 360), 120);
   }
   return w.Build();
 }
@@ -108,12 +110,14 @@ void Play(benchmark::State& state, const Bytes& file, bool qtCanvas) {
     src.OpenMemory(file.data(), file.size());
     uint8_t red[256], green[256], blue[256];
     PictureInfo info{};
-    Block pixels = LoadMetaFileFromSource(src, "bench.met", &width, &height, red, green, blue, &info);
+    Block pixels =
+        LoadMetaFileFromSource(src, "bench.met", &width, &height, red, green, blue, &info);
     if (!pixels) state.SkipWithError(info.note);
     benchmark::DoNotOptimize(pixels.data());
   }
   state.counters["pixels"] = static_cast<double>(width) * height;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(file.size()));
 }
 
 void BM_MetafileOneLine(benchmark::State& state) {

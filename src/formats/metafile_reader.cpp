@@ -22,10 +22,10 @@ constexpr double kTwoPi = 2 * kPi;
 // Every point is kept within +-2^40 units: far beyond what 32-bit coordinates address (arcs
 // can reach further), small enough that sizes and their products stay exact in 64 bits.
 constexpr double kCoordLimit = 1099511627776.0;
-constexpr double kMaxArcSegments = 2048;   // per arc, box corner set or ellipse
-constexpr double kMaxCurveSegments = 256;  // per Bézier or fillet piece
-constexpr size_t kMaxPushes = 256;         // saved attributes of push-and-set orders
-constexpr size_t kMaxTableEntries = 65536; // colour table entries kept (indices are 3 bytes)
+constexpr double kMaxArcSegments = 2048;    // per arc, box corner set or ellipse
+constexpr double kMaxCurveSegments = 256;   // per Bézier or fillet piece
+constexpr size_t kMaxPushes = 256;          // saved attributes of push-and-set orders
+constexpr size_t kMaxTableEntries = 65536;  // colour table entries kept (indices are 3 bytes)
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kPlaceholderGrey = 0xC0C0C0;  // stands for bitmaps drawn by BitBlt
@@ -208,9 +208,8 @@ bool ReadDocument(ByteSource& src, Document& doc) {
 // The default logical colour table of a display: background (white), blue, red, pink, green,
 // cyan, yellow, neutral (black), dark grey, dark blue, dark red, dark pink, dark green, dark
 // cyan, brown, pale grey.
-constexpr uint32_t kDefaultColors[16] = {0xFFFFFF, 0x0000FF, 0xFF0000, 0xFF00FF,
-                                         0x00FF00, 0x00FFFF, 0xFFFF00, 0x000000,
-                                         0x808080, 0x000080, 0x800000, 0x800080,
+constexpr uint32_t kDefaultColors[16] = {0xFFFFFF, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF,
+                                         0xFFFF00, 0x000000, 0x808080, 0x000080, 0x800000, 0x800080,
                                          0x008000, 0x008080, 0x808000, 0xCCCCCC};
 
 // ---- Playing -----------------------------------------------------------------------------------
@@ -247,7 +246,7 @@ struct Attributes {
   uint8_t backgroundMix[kPrimCount];
   bool invisibleLines = false;
   bool blankPattern = false;
-  Pt position;                                 // current position
+  Pt position;                                    // current position
   double arcP = 1, arcQ = 1, arcR = 0, arcS = 0;  // unit circle -> (P cos + R sin, S cos + Q sin)
   double cellWidth = 12, cellHeight = 12;
   double angleX = 1, angleY = 0;
@@ -291,9 +290,26 @@ struct Push {
 // transform, viewing window, stroke width, character extra and break extra.
 bool IsOtherPush(uint8_t code) {
   switch (code) {
-    case 0x59: case 0x48: case 0x69: case 0x78: case 0x79: case 0x7A: case 0x5A: case 0x5B:
-    case 0x7B: case 0x7C: case 0x75: case 0x51: case 0x23: case 0x77: case 0xE0: case 0x64:
-    case 0x67: case 0x55: case 0x57: case 0x45:
+    case 0x59:
+    case 0x48:
+    case 0x69:
+    case 0x78:
+    case 0x79:
+    case 0x7A:
+    case 0x5A:
+    case 0x5B:
+    case 0x7B:
+    case 0x7C:
+    case 0x75:
+    case 0x51:
+    case 0x23:
+    case 0x77:
+    case 0xE0:
+    case 0x64:
+    case 0x67:
+    case 0x55:
+    case 0x57:
+    case 0x45:
       return true;
     default:
       return false;
@@ -378,24 +394,34 @@ class Player {
 
   void ShortOrder(uint8_t code, uint8_t v) {
     switch (code) {
-      case 0x4A: PushAttr(Saved::Color); [[fallthrough]];
+      case 0x4A:
+        PushAttr(Saved::Color);
+        [[fallthrough]];
       case 0x0A:  // set colour: 0-8 as FF00 | value of an extended colour
         if (v <= 8) SetAllColors(false, ExtendedColor(0xFF00 | v, false));
         break;
-      case 0x4C: PushAttr(Saved::Mix); [[fallthrough]];
+      case 0x4C:
+        PushAttr(Saved::Mix);
+        [[fallthrough]];
       case 0x0C:
         std::fill(std::begin(a_.mix), std::end(a_.mix), v == 0 ? kMixOverpaint : v);
         break;
-      case 0x4D: PushAttr(Saved::BackgroundMix); [[fallthrough]];
+      case 0x4D:
+        PushAttr(Saved::BackgroundMix);
+        [[fallthrough]];
       case 0x0D:
         std::fill(std::begin(a_.backgroundMix), std::end(a_.backgroundMix),
                   v == 0 ? kMixLeaveAlone : v);
         break;
-      case 0x58: PushAttr(Saved::LineType); [[fallthrough]];
+      case 0x58:
+        PushAttr(Saved::LineType);
+        [[fallthrough]];
       case 0x18:
         a_.invisibleLines = v == 8;
         break;
-      case 0x09: PushAttr(Saved::Pattern); [[fallthrough]];
+      case 0x09:
+        PushAttr(Saved::Pattern);
+        [[fallthrough]];
       case 0x28:  // pattern symbol: 15 (none) and 64 (blank) leave areas unfilled
         a_.blankPattern = v == 15 || v == 64;
         break;
@@ -435,17 +461,33 @@ class Player {
   void Order(uint8_t code, const uint8_t* d, size_t len) {
     const size_t pt = 2 * static_cast<size_t>(c_);
     switch (code) {
-      case 0x61: PushAttr(Saved::Position); [[fallthrough]];
+      case 0x61:
+        PushAttr(Saved::Position);
+        [[fallthrough]];
       case 0x21:
         if (len >= pt) MoveTo(PointAt(d));
         break;
-      case 0xC1: Polyline(true, d, len); break;
-      case 0x81: Polyline(false, d, len); break;
-      case 0xE1: RelativeLine(true, d, len); break;
-      case 0xA1: RelativeLine(false, d, len); break;
-      case 0xC0: Box(true, d, len); break;
-      case 0x80: Box(false, d, len); break;
-      case 0x62: PushAttr(Saved::ArcParams); [[fallthrough]];
+      case 0xC1:
+        Polyline(true, d, len);
+        break;
+      case 0x81:
+        Polyline(false, d, len);
+        break;
+      case 0xE1:
+        RelativeLine(true, d, len);
+        break;
+      case 0xA1:
+        RelativeLine(false, d, len);
+        break;
+      case 0xC0:
+        Box(true, d, len);
+        break;
+      case 0x80:
+        Box(false, d, len);
+        break;
+      case 0x62:
+        PushAttr(Saved::ArcParams);
+        [[fallthrough]];
       case 0x22:
         if (len >= 2 * pt) {
           a_.arcP = Coord(d);
@@ -454,25 +496,63 @@ class Player {
           a_.arcS = Coord(d + 3 * c_);
         }
         break;
-      case 0xC7: FullArc(true, d, len); break;
-      case 0x87: FullArc(false, d, len); break;
-      case 0xE3: PartialArc(true, d, len); break;
-      case 0xA3: PartialArc(false, d, len); break;
-      case 0xC6: PointArc(true, d, len); break;
-      case 0x86: PointArc(false, d, len); break;
-      case 0xE5: Bezier(true, d, len); break;
-      case 0xA5: Bezier(false, d, len); break;
-      case 0xC5: Fillet(true, d, len, false); break;
-      case 0x85: Fillet(false, d, len, false); break;
-      case 0xE4: Fillet(true, d, len, true); break;
-      case 0xA4: Fillet(false, d, len, true); break;
-      case 0xC2: Markers(true, d, len); break;
-      case 0x82: Markers(false, d, len); break;
-      case 0xC3: CharString(true, false, d, len); break;
-      case 0x83: CharString(false, false, d, len); break;
-      case 0xF1: CharString(true, true, d, len); break;
-      case 0xB1: CharString(false, true, d, len); break;
-      case 0x03: PushAttr(Saved::CharCell); [[fallthrough]];
+      case 0xC7:
+        FullArc(true, d, len);
+        break;
+      case 0x87:
+        FullArc(false, d, len);
+        break;
+      case 0xE3:
+        PartialArc(true, d, len);
+        break;
+      case 0xA3:
+        PartialArc(false, d, len);
+        break;
+      case 0xC6:
+        PointArc(true, d, len);
+        break;
+      case 0x86:
+        PointArc(false, d, len);
+        break;
+      case 0xE5:
+        Bezier(true, d, len);
+        break;
+      case 0xA5:
+        Bezier(false, d, len);
+        break;
+      case 0xC5:
+        Fillet(true, d, len, false);
+        break;
+      case 0x85:
+        Fillet(false, d, len, false);
+        break;
+      case 0xE4:
+        Fillet(true, d, len, true);
+        break;
+      case 0xA4:
+        Fillet(false, d, len, true);
+        break;
+      case 0xC2:
+        Markers(true, d, len);
+        break;
+      case 0x82:
+        Markers(false, d, len);
+        break;
+      case 0xC3:
+        CharString(true, false, d, len);
+        break;
+      case 0x83:
+        CharString(false, false, d, len);
+        break;
+      case 0xF1:
+        CharString(true, true, d, len);
+        break;
+      case 0xB1:
+        CharString(false, true, d, len);
+        break;
+      case 0x03:
+        PushAttr(Saved::CharCell);
+        [[fallthrough]];
       case 0x33:
         if (len >= pt) {
           const double w = std::fabs(Coord(d)), h = std::fabs(Coord(d + c_));
@@ -480,7 +560,9 @@ class Player {
           a_.cellHeight = h == 0 ? 12 : h;
         }
         break;
-      case 0x74: PushAttr(Saved::CharAngle); [[fallthrough]];
+      case 0x74:
+        PushAttr(Saved::CharAngle);
+        [[fallthrough]];
       case 0x34:
         if (len >= pt) {
           const double x = Coord(d), y = Coord(d + c_);
@@ -489,22 +571,30 @@ class Player {
           a_.angleY = norm > 0 ? y / norm : 0;
         }
         break;
-      case 0x66: PushAttr(Saved::Color); [[fallthrough]];
+      case 0x66:
+        PushAttr(Saved::Color);
+        [[fallthrough]];
       case 0x26:
         if (len >= 2) SetAllColors(false, ExtendedColor(LE16(d), false));
         break;
-      case 0x65: PushAttr(Saved::Background); [[fallthrough]];
+      case 0x65:
+        PushAttr(Saved::Background);
+        [[fallthrough]];
       case 0x25:
         if (len >= 2) SetAllColors(true, ExtendedColor(LE16(d), true));
         break;
-      case 0xE6: PushAttr(Saved::Color); [[fallthrough]];
+      case 0xE6:
+        PushAttr(Saved::Color);
+        [[fallthrough]];
       case 0xA6:
         if (len >= 4) {
           uint32_t rgb;
           if (IndexedColor(d[0], d + 1, false, rgb)) SetAllColors(false, rgb);
         }
         break;
-      case 0xE7: PushAttr(Saved::Background); [[fallthrough]];
+      case 0xE7:
+        PushAttr(Saved::Background);
+        [[fallthrough]];
       case 0xA7:
         if (len >= 4) {
           uint32_t rgb;
@@ -515,7 +605,9 @@ class Player {
       case 0x14:
         IndividualAttribute(code == 0x54, d, len);
         break;
-      case 0x60: EndArea(); break;
+      case 0x60:
+        EndArea();
+        break;
       case 0xD0:  // begin path
         if (collecting_ == Collecting::None) {
           collecting_ = Collecting::Path;
@@ -526,12 +618,24 @@ class Player {
       case 0xD7:  // fill path: flags 0x40 winding
         if (len >= 1) FillPath(d[0] & 0x40 ? FillRule::Winding : FillRule::Alternate);
         break;
-      case 0xD4: OutlinePath(); break;
-      case 0xD1: BeginImage(true, d, len); break;
-      case 0x91: BeginImage(false, d, len); break;
-      case 0x92: ImageRow(d, len); break;
-      case 0x93: inImage_ = false; break;
-      case 0xD6: BitBlt(d, len); break;
+      case 0xD4:
+        OutlinePath();
+        break;
+      case 0xD1:
+        BeginImage(true, d, len);
+        break;
+      case 0x91:
+        BeginImage(false, d, len);
+        break;
+      case 0x92:
+        ImageRow(d, len);
+        break;
+      case 0x93:
+        inImage_ = false;
+        break;
+      case 0xD6:
+        BitBlt(d, len);
+        break;
       default:
         if (IsOtherPush(code)) PushAttr(Saved::Nothing);
         break;  // unknown or not needed (comments, segments, transforms, ...): skipped
@@ -550,10 +654,10 @@ class Player {
     const Pt q = Place(p);
     const double slackX = view_.width + 16.0, slackY = view_.height + 16.0;
     CanvasPoint out;
-    out.x = std::clamp(view_.offsetX + (q.x - view_.left) * view_.scale, -slackX,
-                       view_.width + slackX);
-    out.y = std::clamp(view_.offsetY + (view_.top - q.y) * view_.scale, -slackY,
-                       view_.height + slackY);
+    out.x =
+        std::clamp(view_.offsetX + (q.x - view_.left) * view_.scale, -slackX, view_.width + slackX);
+    out.y =
+        std::clamp(view_.offsetY + (view_.top - q.y) * view_.scale, -slackY, view_.height + slackY);
     return out;
   }
 
@@ -572,18 +676,29 @@ class Player {
     const Push& s = pushes_.back();
     const Attributes& b = s.before;
     switch (s.what) {
-      case Saved::Nothing: break;
-      case Saved::Color: std::copy(std::begin(b.color), std::end(b.color), a_.color); break;
+      case Saved::Nothing:
+        break;
+      case Saved::Color:
+        std::copy(std::begin(b.color), std::end(b.color), a_.color);
+        break;
       case Saved::Background:
         std::copy(std::begin(b.background), std::end(b.background), a_.background);
         break;
-      case Saved::Mix: std::copy(std::begin(b.mix), std::end(b.mix), a_.mix); break;
+      case Saved::Mix:
+        std::copy(std::begin(b.mix), std::end(b.mix), a_.mix);
+        break;
       case Saved::BackgroundMix:
         std::copy(std::begin(b.backgroundMix), std::end(b.backgroundMix), a_.backgroundMix);
         break;
-      case Saved::LineType: a_.invisibleLines = b.invisibleLines; break;
-      case Saved::Pattern: a_.blankPattern = b.blankPattern; break;
-      case Saved::Position: MoveTo(b.position); break;
+      case Saved::LineType:
+        a_.invisibleLines = b.invisibleLines;
+        break;
+      case Saved::Pattern:
+        a_.blankPattern = b.blankPattern;
+        break;
+      case Saved::Position:
+        MoveTo(b.position);
+        break;
       case Saved::ArcParams:
         a_.arcP = b.arcP;
         a_.arcQ = b.arcQ;
@@ -643,9 +758,16 @@ class Player {
       rgb = DefaultColor(background);
     } else if (flags & 0x40) {
       switch (v[0]) {
-        case 1: case 5: rgb = kBlack; break;
-        case 2: case 4: rgb = kWhite; break;
-        default: return false;
+        case 1:
+        case 5:
+          rgb = kBlack;
+          break;
+        case 2:
+        case 4:
+          rgb = kWhite;
+          break;
+        default:
+          return false;
       }
     } else {
       rgb = ValueColor(uint32_t{v[0]} | (uint32_t{v[1]} << 8) | (uint32_t{v[2]} << 16));
@@ -665,7 +787,8 @@ class Player {
     if (attr <= 2) {
       if (len < 6) return;
       uint32_t rgb;
-      if (IndexedColor(flags, d + 3, attr == 2, rgb)) (attr == 1 ? a_.color : a_.background)[prim] = rgb;
+      if (IndexedColor(flags, d + 3, attr == 2, rgb))
+        (attr == 1 ? a_.color : a_.background)[prim] = rgb;
     } else if (attr == 3) {
       a_.mix[prim] = (flags & 0x80) || d[3] == 0 ? kMixOverpaint : d[3];
     } else {
@@ -899,7 +1022,9 @@ class Player {
       const double ct = std::cos(t), st = std::sin(t);
       return {centre.x + a * ct + b * st, centre.y + c * ct + d * st};
     }
-    double Radius() const { return std::max(std::fabs(a) + std::fabs(b), std::fabs(c) + std::fabs(d)); }
+    double Radius() const {
+      return std::max(std::fabs(a) + std::fabs(b), std::fabs(c) + std::fabs(d));
+    }
   };
 
   Ellipse ArcEllipse(Pt centre, double multiplier) const {
@@ -1022,8 +1147,8 @@ class Player {
       };
       const Pt u = inv(a), v = inv(b), w = inv(c);
       const double den = 2 * (u.x * (v.y - w.y) + v.x * (w.y - u.y) + w.x * (u.y - v.y));
-      const double span = std::max({std::fabs(v.x - u.x), std::fabs(v.y - u.y),
-                                    std::fabs(w.x - u.x), std::fabs(w.y - u.y)});
+      const double span = std::max(
+          {std::fabs(v.x - u.x), std::fabs(v.y - u.y), std::fabs(w.x - u.x), std::fabs(w.y - u.y)});
       if (std::fabs(den) > 1e-9 * span * span) {
         const double su = u.x * u.x + u.y * u.y, sv = v.x * v.x + v.y * v.y,
                      sw = w.x * w.x + w.y * w.y;
@@ -1167,8 +1292,8 @@ class Player {
       const Ellipse corner{{0, 0}, rx, 0, 0, ry};
       const int n = SegmentCount(ArcSegments(corner, kPi / 2), 1, kMaxArcSegments / 4);
       Spend(4 * (n + 1));
-      const Pt centres[4] = {{x1 - rx, y0 + ry}, {x1 - rx, y1 - ry}, {x0 + rx, y1 - ry},
-                             {x0 + rx, y0 + ry}};
+      const Pt centres[4] = {
+          {x1 - rx, y0 + ry}, {x1 - rx, y1 - ry}, {x0 + rx, y1 - ry}, {x0 + rx, y0 + ry}};
       for (int q = 0; q < 4; ++q) {
         Ellipse e = corner;
         e.centre = centres[q];
@@ -1282,8 +1407,8 @@ class Player {
   }
 
   void FillCells(double x0, double x1, double y, uint32_t rgb) {
-    const Pt cell[4] = {{x0 - 0.5, y - 0.5}, {x1 + 0.5, y - 0.5}, {x1 + 0.5, y + 0.5},
-                        {x0 - 0.5, y + 0.5}};
+    const Pt cell[4] = {
+        {x0 - 0.5, y - 0.5}, {x1 + 0.5, y - 0.5}, {x1 + 0.5, y + 0.5}, {x0 - 0.5, y + 0.5}};
     const size_t four = 4;
     Fill(cell, &four, 1, FillRule::Alternate, rgb);
   }
@@ -1497,7 +1622,8 @@ Block LoadMetaFileFromSource(ByteSource& src, const char* path, int32_t* width, 
   h = std::max<int64_t>(h, 1);
   if (!CheckPictureSize(w, h, kErrorTitle)) return {};
   Block pixels = AllocatePicture(w, h);
-  std::unique_ptr<Canvas> canvas = pixels ? CreateCanvas(static_cast<int32_t>(w), static_cast<int32_t>(h)) : nullptr;
+  std::unique_ptr<Canvas> canvas =
+      pixels ? CreateCanvas(static_cast<int32_t>(w), static_cast<int32_t>(h)) : nullptr;
   if (!canvas) {
     ReaderError(kErrorTitle, "Couldn't get enough memory in Meta file opening");
     return {};
@@ -1536,7 +1662,8 @@ Block LoadMetaFileFromSource(ByteSource& src, const char* path, int32_t* width, 
 
   pixels = CanvasToPicture(*canvas, std::move(pixels), view.width, view.height, red, green, blue);
   if (!pixels) {
-    if (!LoadCancelled()) ReaderError(kErrorTitle, "Couldn't get enough memory in Meta file opening");
+    if (!LoadCancelled())
+      ReaderError(kErrorTitle, "Couldn't get enough memory in Meta file opening");
     return {};
   }
   *width = view.width;
@@ -1545,8 +1672,8 @@ Block LoadMetaFileFromSource(ByteSource& src, const char* path, int32_t* width, 
   return pixels;
 }
 
-Block LoadMetaFile(const char* path, int32_t* width, int32_t* height, uint8_t* red,
-                   uint8_t* green, uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info) {
+Block LoadMetaFile(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
+                   uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info) {
   ByteSource src;
   if (!src.OpenFile(path)) {
     SetText(info->format, "OS2 MetaFile, (%d bytes)", 0);

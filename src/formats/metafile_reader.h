@@ -15,10 +15,10 @@
 
 #include <cstdint>
 
+#include "core/picture.h"
 #include "formats/byte_source.h"
 #include "formats/reader.h"
 #include "settings/memory.h"
-#include "core/picture.h"
 
 namespace pixavue {
 
@@ -28,8 +28,8 @@ namespace pixavue {
 // metafile" (note "Couldn't play MetaFile.") when the orders are malformed, draw nothing or
 // exceed the step budget; "Couldn't get enough memory in Meta file opening". A view that cannot
 // be set up shows "Transform error" in the viewer alert and the picture is drawn unscaled.
-Block LoadMetaFile(const char* path, int32_t* width, int32_t* height, uint8_t* red,
-                   uint8_t* green, uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+Block LoadMetaFile(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
+                   uint8_t* blue, int32_t* colorCount, PictureInfo* info);
 
 // The same from an open source (memory or file); `path` names it in the file name text.
 Block LoadMetaFileFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,

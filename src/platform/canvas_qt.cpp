@@ -42,7 +42,8 @@ class QtCanvas final : public Canvas {
       return;
     }
     polygon_.resize(static_cast<qsizetype>(count));
-    for (size_t i = 0; i < count; ++i) polygon_[static_cast<qsizetype>(i)] = {points[i].x, points[i].y};
+    for (size_t i = 0; i < count; ++i)
+      polygon_[static_cast<qsizetype>(i)] = {points[i].x, points[i].y};
     p.drawPolyline(polygon_);
   }
 
@@ -54,7 +55,8 @@ class QtCanvas final : public Canvas {
       const size_t n = figureSizes[f];
       if (n == 0) continue;
       polygon_.resize(static_cast<qsizetype>(n));
-      for (size_t i = 0; i < n; ++i) polygon_[static_cast<qsizetype>(i)] = {points[i].x, points[i].y};
+      for (size_t i = 0; i < n; ++i)
+        polygon_[static_cast<qsizetype>(i)] = {points[i].x, points[i].y};
       path.addPolygon(polygon_);
       path.closeSubpath();
       points += n;

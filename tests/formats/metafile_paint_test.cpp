@@ -50,8 +50,8 @@ Picture8 Play(const Bytes& file) {
   Picture8 p;
   ByteSource src;
   src.OpenMemory(file.data(), file.size());
-  p.pixels = LoadMetaFileFromSource(src, "mem.met", &p.width, &p.height, p.red, p.green, p.blue,
-                                    &p.info);
+  p.pixels =
+      LoadMetaFileFromSource(src, "mem.met", &p.width, &p.height, p.red, p.green, p.blue, &p.info);
   if (p.pixels)
     p.rgb = test::ExpandPicture(p.pixels.data(), p.width, p.height, p.red, p.green, p.blue);
   return p;
@@ -144,10 +144,19 @@ TEST_F(MetafilePaintTest, FilledShapes) {
   MetafileWriter circle;  // radius 50 about (100,100), filled as an area with a red boundary
   circle.Color(1).BeginArea(0x80).FullArc({100, 100}, 50 << 16).EndArea();
   MetafileWriter ring;  // two circles in one area: the alternate rule leaves the middle empty
-  ring.Color(4).BeginArea(0x80).FullArc({100, 100}, 50 << 16).FullArc({100, 100}, 20 << 16).EndArea();
+  ring.Color(4)
+      .BeginArea(0x80)
+      .FullArc({100, 100}, 50 << 16)
+      .FullArc({100, 100}, 20 << 16)
+      .EndArea();
   MetafileWriter pie;  // a partial arc closed in an area: the quarter from 0 to 90 degrees
-  pie.Color(2).BeginArea(0x80).Move({100, 100}).PartialArc({100, 100}, 50 << 16, 0, 90)
-      .LineOn({{100, 100}}).EndArea().Line({{50, 50}, {51, 50}});
+  pie.Color(2)
+      .BeginArea(0x80)
+      .Move({100, 100})
+      .PartialArc({100, 100}, 50 << 16, 0, 90)
+      .LineOn({{100, 100}})
+      .EndArea()
+      .Line({{50, 50}, {51, 50}});
 
   const struct {
     const char* name;
@@ -155,13 +164,41 @@ TEST_F(MetafilePaintTest, FilledShapes) {
     int64_t xmin, xmax, ymin, ymax;
     std::vector<std::pair<MetafileWriter::P, uint32_t>> probes;
   } cases[] = {
-      {"rounded box", rounded.Build(), 0, 200, 0, 100,
-       {{{100, 50}, kRed}, {{100, 2}, kRed}, {{2, 50}, kRed}, {{3, 3}, kWhite}, {{197, 97}, kWhite}}},
-      {"circle", circle.Build(), 50, 150, 50, 150,
-       {{{100, 100}, kBlue}, {{145, 100}, kBlue}, {{100, 55}, kBlue}, {{140, 140}, kWhite}, {{58, 58}, kWhite}}},
-      {"ring", ring.Build(), 50, 150, 50, 150,
+      {"rounded box",
+       rounded.Build(),
+       0,
+       200,
+       0,
+       100,
+       {{{100, 50}, kRed},
+        {{100, 2}, kRed},
+        {{2, 50}, kRed},
+        {{3, 3}, kWhite},
+        {{197, 97}, kWhite}}},
+      {"circle",
+       circle.Build(),
+       50,
+       150,
+       50,
+       150,
+       {{{100, 100}, kBlue},
+        {{145, 100}, kBlue},
+        {{100, 55}, kBlue},
+        {{140, 140}, kWhite},
+        {{58, 58}, kWhite}}},
+      {"ring",
+       ring.Build(),
+       50,
+       150,
+       50,
+       150,
        {{{100, 100}, kWhite}, {{130, 100}, kGreen}, {{100, 65}, kGreen}, {{145, 145}, kWhite}}},
-      {"pie", pie.Build(), 50, 150, 50, 150,
+      {"pie",
+       pie.Build(),
+       50,
+       150,
+       50,
+       150,
        {{{120, 120}, kRed}, {{80, 120}, kWhite}, {{120, 80}, kWhite}, {{140, 140}, kWhite}}},
   };
   for (const auto& c : cases) {

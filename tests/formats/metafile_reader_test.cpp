@@ -84,8 +84,8 @@ class MetafileReaderTest : public test::PixavueTest {
     Loaded out;
     ByteSource src;
     src.OpenMemory(bytes.data(), bytes.size());
-    out.pixels = LoadMetaFileFromSource(src, "mem.met", &out.width, &out.height, out.red,
-                                        out.green, out.blue, &out.info);
+    out.pixels = LoadMetaFileFromSource(src, "mem.met", &out.width, &out.height, out.red, out.green,
+                                        out.blue, &out.info);
     return out;
   }
 
@@ -123,7 +123,8 @@ TEST_F(MetafileReaderTest, SampleIsSizedByItsBoundaryAndFittedWithAFiveUnitMargi
   EXPECT_EQ(p.width, 181);
   EXPECT_EQ(p.height, 71);
   EXPECT_STREQ(p.info.resolution, "181 x 71");
-  EXPECT_EQ(std::string(p.info.format), "OS2 MetaFile, (" + std::to_string(file.size()) + " bytes)");
+  EXPECT_EQ(std::string(p.info.format),
+            "OS2 MetaFile, (" + std::to_string(file.size()) + " bytes)");
   EXPECT_STREQ(p.info.fileName, "mem.met");
   EXPECT_STREQ(p.info.note, "");
   EXPECT_TRUE(platform_.Messages().empty());
@@ -156,7 +157,7 @@ TEST_F(MetafileReaderTest, SampleIsSizedByItsBoundaryAndFittedWithAFiveUnitMargi
   // Unit centres: the outermost lie 5.5 units inside the widened boundary.
   EXPECT_NEAR(y0, 5.5 * s, 1e-9);
   EXPECT_NEAR(71 - y1, 71 - 81 * s + 5.5 * s, 1e-9);  // what the rounded-down scale leaves
-  EXPECT_LE(std::fabs(x0 - (181 - x1)), 1.0);  // centred across
+  EXPECT_LE(std::fabs(x0 - (181 - x1)), 1.0);         // centred across
   // y grows upwards: the line at y 10 is at the bottom.
   EXPECT_NEAR(drawn_[0].points[0].y, y1, 1e-9);
 }
@@ -220,9 +221,13 @@ TEST_F(MetafileReaderTest, EveryColourFormGivesRed) {
       {"extended colour FF02", {0x26, 2, 0x02, 0xFF}, {}},
       {"extended colour value 2", {0x26, 2, 0x02, 0x00}, {}},
       {"indexed colour 2", {0xA6, 4, 0, 2, 0, 0}, {}},
-      {"indexed entry of a list", {0xA6, 4, 0, 20, 0, 0}, {MetafileWriter::ListElement(19, {0x00FF00, 0xFF0000})}},
+      {"indexed entry of a list",
+       {0xA6, 4, 0, 20, 0, 0},
+       {MetafileWriter::ListElement(19, {0x00FF00, 0xFF0000})}},
       {"list replaces a default entry", {0x0A, 0x05}, {MetafileWriter::ListElement(5, {0xFF0000})}},
-      {"RGB value with a type 2 element", {0xA6, 4, 0, 0x00, 0x00, 0xFF}, {MetafileWriter::RgbElement()}},
+      {"RGB value with a type 2 element",
+       {0xA6, 4, 0, 0x00, 0x00, 0xFF},
+       {MetafileWriter::RgbElement()}},
       {"value beyond every entry is RGB", {0xA6, 4, 0, 0x00, 0x00, 0xFF}, {}},
       {"individual line colour", {0x14, 6, 1, 1, 0, 2, 0, 0}, {}},
       {"background colour leaves lines alone", {0x0A, 0x02, 0x25, 2, 0x01, 0xFF}, {}},
@@ -300,7 +305,8 @@ TEST_F(MetafileReaderTest, ArcsAreMeasuredByTheirExtent) {
   } cases[] = {
       {"circle of radius 15", full(1, 1, 0, 0), 31, 31},
       {"ellipse stretched across", full(2, 1, 0, 0), 61, 31},
-      {"sheared ellipse", full(1, 1, 1, 0), 1 + 2 * static_cast<int>(std::ceil(15 * std::sqrt(2.0))), 31},
+      {"sheared ellipse", full(1, 1, 1, 0),
+       1 + 2 * static_cast<int>(std::ceil(15 * std::sqrt(2.0))), 31},
       {"three-point arc", threePoint.Build(), 101, 51},
   };
   for (const auto& c : cases) {
@@ -343,7 +349,8 @@ TEST_F(MetafileReaderTest, BadFilesGiveTheirMessages) {
   zeroEntrySize.colorTable = {MetafileWriter::ListElement(0, {0xFF0000})};
   zeroEntrySize.colorTable[0][10] = 0;
   badCoordinates.descriptor = false;
-  badCoordinates.extraFields = {MetafileWriter::Field(0xA6BB, {0xF7, 7, 0xB0, 0, 0, 0x23, 1, 1, 7})};
+  badCoordinates.extraFields = {
+      MetafileWriter::Field(0xA6BB, {0xF7, 7, 0xB0, 0, 0, 0x23, 1, 1, 7})};
   MetafileWriter cutOrder;
   cutOrder.Color(2).Raw({0xC1, 0x10, 0, 0, 0, 0});
   MetafileWriter attributesOnly;

@@ -37,7 +37,8 @@ class MetafileWriter {
   Bytes Coords(std::initializer_list<int32_t> values) const {
     Bytes out;
     for (int32_t v : values)
-      for (int i = 0; i < c_; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+      for (int i = 0; i < c_; ++i)
+        out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
     return out;
   }
   Bytes Points(const std::vector<P>& points) const {
@@ -82,8 +83,17 @@ class MetafileWriter {
   // ---- Colour table elements ----
   // A list of RGB entries from `start`.
   static Bytes ListElement(uint32_t start, const std::vector<uint32_t>& rgb) {
-    Bytes e{static_cast<uint8_t>(11 + 3 * rgb.size()), 1, 0, 1, static_cast<uint8_t>(start >> 16),
-            static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start), 8, 8, 8, 3};
+    Bytes e{static_cast<uint8_t>(11 + 3 * rgb.size()),
+            1,
+            0,
+            1,
+            static_cast<uint8_t>(start >> 16),
+            static_cast<uint8_t>(start >> 8),
+            static_cast<uint8_t>(start),
+            8,
+            8,
+            8,
+            3};
     for (uint32_t c : rgb) {
       e.push_back(static_cast<uint8_t>(c >> 16));
       e.push_back(static_cast<uint8_t>(c >> 8));
@@ -96,18 +106,24 @@ class MetafileWriter {
 
   // ---- The file ----
   struct Options {
-    std::vector<Bytes> colorTable;     // elements; none: no colour table field
-    std::vector<size_t> splitAt;       // extra graphics data field breaks (order byte offsets)
-    std::vector<Bytes> extraFields;    // whole fields placed after Begin Graphics Object
-    bool descriptor = true;            // the graphics data descriptor
-    bool beginSegment = true;          // orders start with a Begin Segment order
+    std::vector<Bytes> colorTable;   // elements; none: no colour table field
+    std::vector<size_t> splitAt;     // extra graphics data field breaks (order byte offsets)
+    std::vector<Bytes> extraFields;  // whole fields placed after Begin Graphics Object
+    bool descriptor = true;          // the graphics data descriptor
+    bool beginSegment = true;        // orders start with a Begin Segment order
   };
 
   // One structured field: length (big-endian, with the 8-byte header), D3 id, flags, sequence.
   static Bytes Field(uint16_t id, const Bytes& payload) {
     const size_t len = payload.size() + 8;
-    Bytes f{static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len), 0xD3,
-            static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0, 0, 0};
+    Bytes f{static_cast<uint8_t>(len >> 8),
+            static_cast<uint8_t>(len),
+            0xD3,
+            static_cast<uint8_t>(id >> 8),
+            static_cast<uint8_t>(id),
+            0,
+            0,
+            0};
     Append(f, payload);
     return f;
   }
@@ -135,8 +151,22 @@ class MetafileWriter {
     Bytes stream;
     if (o.beginSegment) {
       const size_t len = orders_.size();
-      stream = {0x70, 0x0E, 0, 0, 0, 0, 0x70, 0x10, static_cast<uint8_t>(len >> 8),
-                static_cast<uint8_t>(len), 0, 0, 0, 0, 0, 0};
+      stream = {0x70,
+                0x0E,
+                0,
+                0,
+                0,
+                0,
+                0x70,
+                0x10,
+                static_cast<uint8_t>(len >> 8),
+                static_cast<uint8_t>(len),
+                0,
+                0,
+                0,
+                0,
+                0,
+                0};
     }
     const size_t base = stream.size();
     Append(stream, orders_);
@@ -158,7 +188,9 @@ class MetafileWriter {
   }
   Bytes Build() const { return Build(Options{}); }
 
-  static void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+  static void Append(Bytes& out, const Bytes& more) {
+    out.insert(out.end(), more.begin(), more.end());
+  }
   static Bytes Le32(uint32_t v) {
     return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
             static_cast<uint8_t>(v >> 24)};
