@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#ifdef PIXAVUE_HAVE_CANVAS
+#include "platform/canvas_qt.h"
+#endif
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "shell/loader.h"
@@ -26,6 +29,9 @@ int main(int argc, char** argv) {
   static HeadlessPlatform platform;
   platform.SetEcho(false);
   SetPlatform(&platform);
+#ifdef PIXAVUE_HAVE_CANVAS
+  InstallQtCanvas();  // metafiles are drawn with QPainter (Qt Gui, no application object)
+#endif
 
   // Options at their defaults, or as the settings file in $PIXAVUEINI says (read only).
   if (const char* dir = std::getenv("PIXAVUEINI"); dir && *dir)

@@ -4,6 +4,7 @@
 #include "formats/bmp_reader.h"
 #include "formats/gif_reader.h"
 #include "formats/jpeg_reader.h"
+#include "formats/metafile_reader.h"
 #include "formats/pcx_reader.h"
 #include "formats/pnm_reader.h"
 #include "formats/sun_reader.h"
@@ -30,7 +31,7 @@ const FormatEntry& FormatFor(int state) {
       /* 10 Targa */ {"Loading a Targa file", LoadTarga, true},
       /* 11 PCX */ {"Loading a PCX file", LoadPCX, true},
       /* 12 */ {"", nullptr, false},
-      /* 13 metafile */ {"Loading a Meta file", nullptr, false},
+      /* 13 metafile */ {"Loading a Meta file", LoadMetaFile, false},
   };
   if (state < 0 || state >= static_cast<int>(sizeof kTable / sizeof kTable[0])) return kNone;
   return kTable[state];

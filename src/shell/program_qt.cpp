@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QScreen>
 
 #include <climits>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "color/display_palette.h"
+#include "platform/canvas.h"
+#include "platform/canvas_qt.h"
 #include "platform/platform_qt.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
@@ -60,6 +63,13 @@ int RunProgram(int argc, char** argv) {
       SetCurrentFileText(cl.file);
       platform.PostCommand(kCmdLoad);
     }
+  }
+  // Metafiles are drawn with QPainter, fitted to the screen less the window's frame.
+  InstallQtCanvas();
+  if (QScreen* screen = window.screen()) {
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    SetDrawingArea(screen->geometry().width() - frame.width(),
+                   screen->geometry().height() - frame.height());
   }
   int code = QApplication::exec();
   return code != 0 ? code : platform.ExitCode();
