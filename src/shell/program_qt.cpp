@@ -24,8 +24,13 @@
 
 namespace pixavue {
 
-int RunProgram(int argc, char** argv) {
+QtPlatform& ProgramPlatform() {
   static QtPlatform platform;
+  return platform;
+}
+
+int RunProgram(int argc, char** argv) {
+  QtPlatform& platform = ProgramPlatform();
   SetPlatform(&platform);
   std::atexit(ExitProcedure);
 
@@ -62,7 +67,11 @@ int RunProgram(int argc, char** argv) {
     }
   }
   int code = QApplication::exec();
-  return code != 0 ? code : platform.ExitCode();
+  if (code == 0) code = platform.ExitCode();
+  // Every worker has ended before the main window, the application object and the static
+  // objects go (a worker stuck beyond its safe points ends with the process, with this code).
+  EndWorkers(code);
+  return code;
 }
 
 }  // namespace pixavue
