@@ -66,6 +66,11 @@ int RunProgram(int argc, char** argv) {
       platform.PostCommand(kCmdLoad);
     }
   }
+  // exit() runs its handlers in reverse order of registration, and static objects first used
+  // since the start (the JPEG gate, say) are destroyed at their place in that order. Registered
+  // once more here, the exit procedure stops the workers before any of those go, should exit()
+  // be called while the message loop runs; running it twice is harmless.
+  std::atexit(ExitProcedure);
   int code = QApplication::exec();
   if (code == 0) code = platform.ExitCode();
   // Every worker has ended before the main window, the application object and the static
