@@ -27,7 +27,6 @@ bool OnGuiThread() {
 struct GuiCall {
   std::mutex mutex;
   std::condition_variable finished;
-  bool started = false;
   bool done = false;
   bool abandoned = false;
   std::function<void()> work;
@@ -57,7 +56,6 @@ bool QtPlatform::CallOnGuiThread(std::function<void()> f) {
         {
           std::lock_guard lock(call->mutex);
           if (call->abandoned || ShutdownBegun()) return;
-          call->started = true;
         }
         call->work();
         {

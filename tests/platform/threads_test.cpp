@@ -93,6 +93,9 @@ TEST(IdleStarvationGuard, EndsWhenTheWatchedWorkerEnds) {
 // not, the starvation guard included, and starts none afterwards. A worker that never reaches a
 // safe point is reported once the time is up.
 TEST(Shutdown, StopsEveryWorkerAndStartsNoneAfterwards) {
+  // Workers of earlier tests deregister just after their slot has cleared.
+  for (int i = 0; i < 1000 && RunningWorkers() > 0; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(RunningWorkers(), 0);
   auto spin = [](WorkerControl&) {
     while (!StopSignalled()) std::this_thread::sleep_for(1ms);
   };
