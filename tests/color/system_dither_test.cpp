@@ -461,7 +461,9 @@ TEST_F(SystemDitherTest, BatchModeAndARunningBuildMakeAMissingTableQuietly) {
     SCOPED_TRACE(std::to_string(c.batch) + " " + std::to_string(c.bytes));
     platform_.Clear();
     std::string path = dir_.File("t" + std::to_string(c.batch) + std::to_string(c.bytes) + ".dth");
-    if (c.bytes >= 0) ASSERT_TRUE(test::WriteFileBytes(path, std::vector<uint8_t>(c.bytes)));
+    if (c.bytes >= 0) {
+      ASSERT_TRUE(test::WriteFileBytes(path, std::vector<uint8_t>(c.bytes)));
+    }
     g_batch.active = c.batch;
     if (!c.batch) {
       release = false;
@@ -481,7 +483,9 @@ TEST_F(SystemDitherTest, BatchModeAndARunningBuildMakeAMissingTableQuietly) {
     ASSERT_TRUE(g_ditherTableSlot.Wait(std::chrono::seconds(10)));
     ASSERT_EQ(result, 0);
     EXPECT_EQ(count, 256);
-    if (DitherSeed() == seed) EXPECT_EQ(pic.pixels, expected);
+    if (DitherSeed() == seed) {
+      EXPECT_EQ(pic.pixels, expected);
+    }
     EXPECT_TRUE(MessageTexts().empty());
     // Batch mode writes the table for the next run; beside a running build nothing is written.
     EXPECT_EQ(test::ReadFileBytes(path), c.batch ? whole : std::vector<uint8_t>(c.bytes < 0 ? 0 : c.bytes));
