@@ -17,7 +17,7 @@ namespace {
 class LoaderTest : public test::PixavueTest {
  protected:
   void Load(const std::string& path) {
-    CopyText(g_picture.loadName, path);
+    g_picture.loadName.Set(path);
     LoadPictureFile();
   }
   std::string Note() const { return g_picture.info.note; }
@@ -29,7 +29,7 @@ TEST_F(LoaderTest, UnknownFileAnsweredNoGivesTheBuiltInPicture) {
   ASSERT_TRUE(test::WriteFileBytes(path, {'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0}));
   platform_.QueueAnswer(kAnswerNo);
   Load(path);
-  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_EQ(g_picture.loadName.Get(), "Internal Image");
   EXPECT_STREQ(g_picture.info.fileName, "Internal Image");
   EXPECT_EQ(Note(), "File " + path + " is an unknown filetype.");
   EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a");
@@ -49,7 +49,7 @@ TEST_F(LoaderTest, WithWarningsOffNothingIsAsked) {
   g_warnings = false;
   Load(path);
   EXPECT_TRUE(platform_.Messages().empty());
-  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_EQ(g_picture.loadName.Get(), "Internal Image");
   EXPECT_EQ(Note(), "File " + path + " is an unknown filetype.");
 }
 
@@ -57,7 +57,7 @@ TEST_F(LoaderTest, AReaderFailureFallsBackToTheBuiltInPictureWithANote) {
   std::string path = dir_.File("broken.gif");
   ASSERT_TRUE(test::WriteFileBytes(path, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}));
   Load(path);
-  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_EQ(g_picture.loadName.Get(), "Internal Image");
   EXPECT_STREQ(g_picture.info.fileName, "Internal Image");
   EXPECT_EQ(Note(), "Problem loading " + path + ".");
   EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a");
@@ -73,7 +73,7 @@ TEST_F(LoaderTest, CancelledLoadSaysSoWithoutABox) {
   std::string path = test::TestDataPath("gif/giflib_porsche.gif");
   Load(path);
   EXPECT_EQ(Note(), "File Load Cancelled: " + path + ".");
-  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_EQ(g_picture.loadName.Get(), "Internal Image");
   EXPECT_TRUE(platform_.Messages().empty());
 }
 
@@ -93,7 +93,7 @@ TEST_F(LoaderTest, ASuccessfulLoadOrdersThePaletteAndTitlesTheWindow) {
 
 TEST_F(LoaderTest, AJpegLoadWaitsForTheJpegGate) {
   PIXAVUE_REQUIRE_TESTDATA();
-  CopyText(g_picture.loadName, test::TestDataPath("jpeg/ga_photo_baseline.jpg"));
+  g_picture.loadName.Set(test::TestDataPath("jpeg/ga_photo_baseline.jpg"));
   JpegGate().Reset();  // as while a JPEG save runs
   std::atomic<bool> done{false};
   std::thread load([&] {
@@ -109,7 +109,7 @@ TEST_F(LoaderTest, AJpegLoadWaitsForTheJpegGate) {
 }
 
 TEST_F(LoaderTest, LoadThreadReportsAVanishedFile) {
-  CopyText(g_picture.loadName, dir_.File("gone.gif"));
+  g_picture.loadName.Set(dir_.File("gone.gif"));
   ASSERT_TRUE(g_loadSlot.Start(LoadThreadBody));
   ASSERT_TRUE(g_loadSlot.Wait(std::chrono::seconds(10)));
   EXPECT_EQ(Note(), "FIle " + dir_.File("gone.gif") + " not found");
@@ -142,7 +142,7 @@ TEST_F(LoaderTest, LoadCommandSendsSlideShowsAndScriptsElsewhere) {
 
 TEST_F(LoaderTest, LoadCommandForAMissingFileSaysSoAndChangesNothing) {
   ShowInternalImage();
-  const std::string before = g_picture.loadName;
+  const std::string before = g_picture.loadName.Get();
   SetCurrentFileText(dir_.File("nothing.gif"));
   LoadCommand();
   auto shown = platform_.Messages();
@@ -150,7 +150,7 @@ TEST_F(LoaderTest, LoadCommandForAMissingFileSaysSoAndChangesNothing) {
   EXPECT_EQ(shown[0].request.title, "File Load Error");
   EXPECT_EQ(shown[0].request.text, "FIle " + dir_.File("nothing.gif") + " not found");
   EXPECT_TRUE(g_picture.pixels);  // unchanged, nothing started
-  EXPECT_EQ(std::string(g_picture.loadName), before);
+  EXPECT_EQ(g_picture.loadName.Get(), before);
   EXPECT_FALSE(g_loadSlot.Busy());
 }
 
