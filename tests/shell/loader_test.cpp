@@ -1,7 +1,11 @@
 #include "shell/loader.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -152,6 +156,76 @@ TEST_F(LoaderTest, LoadCommandForAMissingFileSaysSoAndChangesNothing) {
   EXPECT_TRUE(g_picture.pixels);  // unchanged, nothing started
   EXPECT_EQ(g_picture.loadName.Get(), before);
   EXPECT_FALSE(g_loadSlot.Busy());
+}
+
+// A folder, a device and a FIFO without a writer are refused at once, by every way in, with a
+// message that says what they are. (Should a FIFO ever be opened for reading again, a helper
+// opens it for writing after ten seconds so that the test fails instead of hanging.)
+TEST_F(LoaderTest, SpecialFilesAreRefusedWithoutBlocking) {
+  const std::string fifo = dir_.File("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> finished{false};
+  std::thread unblock([&] {
+    for (int i = 0; i < 100 && !finished; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!finished) {
+      int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    }
+  });
+  struct Case {
+    std::string path, what;
+  } cases[] = {
+      {dir_.path(), "a folder"},
+      {"/dev/zero", "a character device"},
+      {fifo, "a FIFO (named pipe)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string text = c.path + " is " + c.what + ", not a picture file";
+    // The recognise-and-read step (pixdump, slide shows).
+    platform_.Clear();
+    Load(c.path);
+    EXPECT_EQ(Note(), text.substr(0, sizeof g_picture.info.note - 1));
+    EXPECT_EQ(g_picture.loadName.Get(), "Internal Image");
+    EXPECT_EQ(MessageTexts("Warning Error"), std::vector<std::string>{text});
+    // The load command: nothing starts.
+    platform_.Clear();
+    SetCurrentFileText(c.path);
+    LoadCommand();
+    EXPECT_EQ(MessageTexts("File Load Error"), std::vector<std::string>{text});
+    EXPECT_FALSE(g_loadSlot.Busy());
+    // The load thread (batch conversion).
+    platform_.Clear();
+    g_picture.loadName.Set(c.path);
+    ASSERT_TRUE(g_loadSlot.Start(LoadThreadBody));
+    ASSERT_TRUE(g_loadSlot.Wait(std::chrono::seconds(20)));
+    EXPECT_EQ(MessageTexts("Warning Error"), std::vector<std::string>{text});
+  }
+  finished = true;
+  unblock.join();
+}
+
+// The whole name is used to open the file, however long; only shown copies are cut.
+TEST_F(LoaderTest, LongNamesOpenTheFileNamed) {
+  std::string deep = dir_.path();
+  while (deep.size() < 300) {
+    deep += "/" + std::string(60, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  const std::string script = deep + "/macro.cmd";
+  ASSERT_TRUE(test::WriteFileBytes(script, {'/', '*', ' ', 'x'}));
+  static std::string started;
+  SetScriptStarter([](const std::string& p) {
+    started = p;
+    return true;
+  });
+  SetCurrentFileText(script);
+  LoadCommand();
+  SetScriptStarter(nullptr);
+  EXPECT_TRUE(MessageTexts("File Load Error").empty());
+  EXPECT_EQ(started, script);
+  EXPECT_EQ(g_picture.loadName.Get(), script);
 }
 
 TEST_F(LoaderTest, BuiltInPictureUsesAllSixteenColoursOfItsFixedPalette) {
