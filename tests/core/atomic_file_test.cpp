@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -68,6 +71,28 @@ std::vector<std::string> Temporaries(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Reads what one writer puts into a FIFO, until it closes it; gives up after ten seconds
+// without a writer (so a FIFO that nobody writes into fails the test instead of hanging it).
+Bytes ReadFifo(const std::string& path) {
+  Bytes got;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    uint8_t buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      got.insert(got.end(), buffer, buffer + n);
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      break;  // the writer has closed it
+    }
+  }
+  close(fd);
+  return got;
 }
 
 // Runs `body` without the right to write into root-owned folders (as "nobody" when the tests
@@ -168,9 +193,9 @@ TEST_F(AtomicFileTest, AFifoGetsTheWholeOutputAndStaysAFifo) {
   const std::string fifo = dir_.File("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   Bytes got;
-  std::thread reader([&] { got = test::ReadFileBytes(fifo); });
+  std::thread reader([&] { got = ReadFifo(fifo); });
   AtomicFile file(16);
-  ASSERT_TRUE(file.Open(fifo)) << file.Reason();
+  EXPECT_TRUE(file.Open(fifo)) << file.Reason();
   EXPECT_TRUE(WritePayload(file)) << file.Reason();
   reader.join();
   EXPECT_EQ(got, Payload());  // the patch too, although its bytes had left the buffer

@@ -160,17 +160,18 @@ TEST_F(LoaderTest, LoadCommandForAMissingFileSaysSoAndChangesNothing) {
 
 // A folder, a device and a FIFO without a writer are refused at once, by every way in, with a
 // message that says what they are. (Should a FIFO ever be opened for reading again, a helper
-// opens it for writing after ten seconds so that the test fails instead of hanging.)
+// opens it for writing every ten seconds so that the test fails instead of hanging.)
 TEST_F(LoaderTest, SpecialFilesAreRefusedWithoutBlocking) {
   const std::string fifo = dir_.File("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::atomic<bool> finished{false};
   std::thread unblock([&] {
-    for (int i = 0; i < 100 && !finished; ++i)
+    for (int i = 1; !finished; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!finished) {
-      int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) close(fd);
+      if (i % 100 == 0) {
+        int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+      }
     }
   });
   struct Case {
