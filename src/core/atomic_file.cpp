@@ -185,6 +185,8 @@ bool AtomicFile::Open(const std::string& targetPath) {
       }
       fd_ = fd;
       mode_ = Mode::Straight;
+      // A pipe cannot go back to patch a length field: its output is held until complete.
+      holding_ = lseek(fd, 0, SEEK_CUR) < 0;
       return true;
     }
   } else if (errno != ENOENT) {
@@ -285,9 +287,9 @@ void AtomicFile::WriteOut(const uint8_t* data, size_t size) {
 void AtomicFile::Flush() {
   if (used_ == 0) return;
   if (!failed_) {
-    if (mode_ == Mode::Straight)
+    if (holding_)
       held_.insert(held_.end(), buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(used_));
-    else if (mode_ == Mode::Replace)
+    else if (mode_ != Mode::Closed)
       WriteOut(buffer_.data(), used_);
   }
   written_ += used_;
@@ -336,9 +338,9 @@ void AtomicFile::PatchLE32(uint64_t offset, uint32_t value) {
       buffer_[at - written_] = bytes[i];  // still in the buffer
     } else if (failed_) {
       continue;
-    } else if (mode_ == Mode::Straight) {
+    } else if (holding_) {
       held_[at] = bytes[i];
-    } else if (mode_ == Mode::Replace) {
+    } else if (mode_ != Mode::Closed) {
       if (pwrite(fd_, &bytes[i], 1, static_cast<off_t>(at)) != 1) Fail(errno);
     }
   }
@@ -374,11 +376,12 @@ bool AtomicFile::Commit() {
   }
   Flush();
   if (mode_ == Mode::Straight) {
-    if (!failed_) WriteOut(held_.data(), held_.size());
+    if (!failed_ && holding_) WriteOut(held_.data(), held_.size());
     if (close(fd_) != 0 && errno != EINTR) Fail(errno);
     fd_ = -1;
     held_.clear();
     held_.shrink_to_fit();
+    holding_ = false;
     mode_ = Mode::Closed;
     return !failed_;
   }
@@ -406,6 +409,7 @@ void AtomicFile::Abort() {
   fd_ = -1;
   held_.clear();
   held_.shrink_to_fit();
+  holding_ = false;
   used_ = 0;
   mode_ = Mode::Closed;
 }

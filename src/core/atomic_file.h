@@ -6,8 +6,9 @@
 //     folder, which gets a name and replaces the target only when everything was written and
 //     synced; a process killed while writing leaves nothing behind;
 //   - a symbolic link is followed to the file it names, which is replaced; the link stays;
-//   - a device or a FIFO is written straight into (it is never replaced), once the output is
-//     complete, so that its errors (a full /dev/full) are seen and reported;
+//   - a device or a FIFO is written straight into (it is never replaced) and its errors (a full
+//     /dev/full) are reported; output to a FIFO or pipe is held until it is complete, as it
+//     cannot go back to patch a length field;
 //   - a folder is refused.
 // Write errors are detected and reported, never passed off as success.
 #pragma once
@@ -94,7 +95,8 @@ class AtomicFile {
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
   uint64_t written_ = 0;
-  std::vector<uint8_t> held_;  // Straight: the whole output until Commit
+  bool holding_ = false;       // Straight into a pipe: the whole output is held until Commit
+  std::vector<uint8_t> held_;
   bool failed_ = false;
   int errno_ = 0;        // errno of the first failure
   std::string reason_;   // a reason of our own (a folder as target), else strerror(errno_)
