@@ -40,7 +40,8 @@ struct OpenFailure {
 
 // Reads up to n first bytes of a file; false when it cannot be opened or is no regular file.
 // Never blocks: a FIFO or a device is refused without being read.
-bool ReadFirstBytes(const std::string& path, uint8_t* out, size_t n, OpenFailure* failure = nullptr) {
+bool ReadFirstBytes(const std::string& path, uint8_t* out, size_t n,
+                    OpenFailure* failure = nullptr) {
   std::memset(out, 0, n);
   const char* what = nullptr;
   int fd = OpenInputFile(path.c_str(), &what);
@@ -60,12 +61,14 @@ bool ReadFirstBytes(const std::string& path, uint8_t* out, size_t n, OpenFailure
 }
 
 // The message for a file the load command or the load thread cannot open: "FIle %s not found",
-// with the system's reason below it when the file is there but cannot be read, or what the
-// path is when it is no file at all.
-std::string CannotOpenText(const std::string& name, const OpenFailure& failure) {
+// with the system's reason on a line below it when the file is there but cannot be read (shown
+// in boxes only: the note is one line), or what the path is when it is no file at all.
+std::string CannotOpenText(const std::string& name, const OpenFailure& failure,
+                           bool withReason = true) {
   if (failure.what) return NotAPictureFileText(name, failure.what);
   std::string text = "FIle " + name + " not found";
-  if (failure.error != ENOENT && failure.error != 0) text += "\n" + std::string(std::strerror(failure.error));
+  if (withReason && failure.error != ENOENT && failure.error != 0)
+    text += "\n" + std::string(std::strerror(failure.error));
   return text;
 }
 
@@ -212,9 +215,8 @@ void LoadThreadBody(WorkerControl&) {
   const std::string name = pic.loadName.Get();
   OpenFailure failure;
   if (!ReadFirstBytes(name, probe, 0, &failure)) {
-    const std::string text = CannotOpenText(name, failure);
-    SetNote(pic.info, "%s", text.c_str());
-    if (g_warnings) ErrorBox("Warning Error", text);
+    SetNote(pic.info, "%s", CannotOpenText(name, failure, false).c_str());
+    if (g_warnings) ErrorBox("Warning Error", CannotOpenText(name, failure));
     ShowInternalImage();
     platform.SetMenuState(5);
     DisplaySetUp();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +156,25 @@ TEST_F(LoaderTest, LoadCommandForAMissingFileSaysSoAndChangesNothing) {
   EXPECT_EQ(shown[0].request.text, "FIle " + dir_.File("nothing.gif") + " not found");
   EXPECT_TRUE(g_picture.pixels);  // unchanged, nothing started
   EXPECT_EQ(g_picture.loadName.Get(), before);
+  EXPECT_FALSE(g_loadSlot.Busy());
+}
+
+TEST_F(LoaderTest, AFileThatIsThereButCannotBeReadSaysWhy) {
+  const std::string path = dir_.File("secret.gif");
+  ASSERT_TRUE(test::WriteFileBytes(path, {'G', 'I', 'F', '8', '9', 'a'}));
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0711), 0);
+  SetCurrentFileText(path);
+  // Root reads anything: read as "nobody" then.
+  const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+  if (geteuid() == 0 && (!nobody || seteuid(nobody->pw_uid) != 0))
+    GTEST_SKIP() << "cannot give up the right to read anything";
+  LoadCommand();
+  if (nobody) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  EXPECT_EQ(MessageTexts("File Load Error"),
+            std::vector<std::string>{"FIle " + path + " not found\nPermission denied"});
   EXPECT_FALSE(g_loadSlot.Busy());
 }
 
