@@ -71,8 +71,50 @@ std::vector<std::string> SplitMasks(std::string_view maskText) {
   return masks;
 }
 
+namespace {
+
+// Masks of ASCII letters, '*' and '?' against ASCII names (nearly every mask and name) are
+// matched here: the same result as fnmatch with FNM_CASEFOLD, without its conversion to wide
+// characters that a UTF-8 locale costs on every call.
+bool IsSimpleMask(const std::string& mask) {
+  for (unsigned char c : mask)
+    if (c >= 0x80 || c == '[' || c == '\\') return false;
+  return true;
+}
+
+bool IsAscii(const char* name) {
+  for (; *name; ++name)
+    if (static_cast<unsigned char>(*name) >= 0x80) return false;
+  return true;
+}
+
+bool GlobAscii(const char* p, const char* s) {
+  const char* starP = nullptr;  // the pattern after the last '*' seen
+  const char* starS = nullptr;  // where that '*' currently stops in the name
+  while (*s) {
+    if (*p == '*') {
+      starP = ++p;
+      starS = s;
+    } else if (*p && (*p == '?' || FoldByte(static_cast<unsigned char>(*p)) ==
+                                       FoldByte(static_cast<unsigned char>(*s)))) {
+      ++p;
+      ++s;
+    } else if (starP) {
+      p = starP;  // let the last '*' take one more character
+      s = ++starS;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') ++p;
+  return *p == 0;
+}
+
+}  // namespace
+
 bool MaskMatches(const std::string& mask, const char* name) {
   if (mask == "*.*" || mask == "*") return true;
+  if (IsSimpleMask(mask) && IsAscii(name)) return GlobAscii(mask.c_str(), name);
   return fnmatch(mask.c_str(), name, FNM_CASEFOLD) == 0;
 }
 

@@ -4,6 +4,7 @@
 #include "browse/directory_listing.h"
 
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,29 @@ TEST(MaskText, MatchesWithoutRegardToCaseAndStarDotStarTakesEveryName) {
   EXPECT_TRUE(MaskMatches("[ab]*", "Beta"));
   EXPECT_TRUE(MaskMatches("*.*", "README"));
   EXPECT_FALSE(MaskMatches("*.gif", "a.gif.bak"));
+}
+
+TEST(MaskText, OwnMatcherAgreesWithFnmatchOnAsciiMasks) {
+  // Random masks and names over a small alphabet, so that stars, question marks, case and
+  // backtracking meet often; the reference is fnmatch itself.
+  const char alphabet[] = {'a', 'A', 'b', '.', '*', '?'};
+  uint32_t seed = 2024;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int i = 0; i < 50000; ++i) {
+    std::string mask, name;
+    for (uint32_t n = 1 + next(6); n > 0; --n) mask += alphabet[next(6)];
+    for (uint32_t n = 1 + next(7); n > 0; --n) name += alphabet[next(4)];
+    if (mask == "*" || mask == "*.*") continue;
+    bool expected = fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+    ASSERT_EQ(MaskMatches(mask, name.c_str()), expected) << mask << " " << name;
+  }
+  // Non-ASCII names and bracket masks go to fnmatch.
+  EXPECT_TRUE(MaskMatches("*.gif", "\xC3\x9C.gif"));
+  EXPECT_TRUE(MaskMatches("\xC3\x9C*", "\xC3\x9C.gif"));
+  EXPECT_FALSE(MaskMatches("[!a]*", "abc"));
 }
 
 class ScanTest : public test::PixavueTest {
