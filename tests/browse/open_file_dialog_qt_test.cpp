@@ -30,6 +30,10 @@
 #include "settings/settings.h"
 #include "support/test_support.h"
 
+// Qt's font set-up leaves fontconfig's caches allocated at exit; the leak checker of the
+// sanitizer build is told to pass over them (the hook is only read when it runs).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
