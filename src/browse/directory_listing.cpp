@@ -348,7 +348,7 @@ const std::vector<std::string>& BuildDriveList() {
   for (std::string& point : ParseMountPoints(text)) {
     struct stat st;
     if (point != "/" &&
-        (stat(point.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(point.c_str(), X_OK) != 0))
+        (stat(point.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(point.c_str(), R_OK | X_OK) != 0))
       continue;
     drives.push_back(std::move(point));
   }

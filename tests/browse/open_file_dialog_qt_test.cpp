@@ -438,6 +438,17 @@ TEST_F(OpenFileDialogTest, NonAsciiNamesAreShownAndOpenedByTheirBytes) {
   // Typed in as a mask with its folder.
   TypeMask(QString::fromUtf8((root_ + "/" + folder + "/\xC3\x9C*").c_str()));
   EXPECT_EQ(Files()->count(), 1);
+
+  // A name that is not UTF-8 at all (Latin-1 "caf\xE9") is shown as best it can be and still
+  // opened by its own bytes.
+  const std::string latin1 = "caf\xE9.gif";
+  Write(folder + "/" + latin1, 8);
+  TypeMask("caf*");
+  ASSERT_EQ(Files()->count(), 1);
+  EXPECT_TRUE(Files()->item(0)->text().startsWith("caf"));
+  DoubleClick(Files(), 0);
+  EXPECT_EQ(opened_.back(), root_ + "/" + folder + "/" + latin1);
+  EXPECT_EQ(access(opened_.back().c_str(), R_OK), 0);
 }
 
 TEST_F(OpenFileDialogTest, QuickDirHistoryAndDriveBoxes) {
