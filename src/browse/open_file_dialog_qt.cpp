@@ -237,10 +237,16 @@ void OpenFileDialog::BuildControls() {
   connect(enterButton_, &QPushButton::clicked, this, &OpenFileDialog::OnEnter);
 
   // The dialog's keys: Ctrl+N presses "N", Ctrl+P presses "P" (a disabled button ignores it).
-  auto* ctrlN = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
-  connect(ctrlN, &QShortcut::activated, nextButton_, &QPushButton::click);
-  auto* ctrlP = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
-  connect(ctrlP, &QShortcut::activated, previousButton_, &QPushButton::click);
+  ctrlN_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+  connect(ctrlN_, &QShortcut::activated, nextButton_, &QPushButton::click);
+  ctrlP_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+  connect(ctrlP_, &QShortcut::activated, previousButton_, &QPushButton::click);
+}
+
+void OpenFileDialog::SetKeysEnabled(bool enabled) {
+  keysEnabled_ = enabled;
+  ctrlN_->setEnabled(enabled);
+  ctrlP_->setEnabled(enabled);
 }
 
 QWidget* OpenFileDialog::Control(int id) const {
@@ -571,7 +577,8 @@ void OpenFileDialog::keyPressEvent(QKeyEvent* event) {
 bool OpenFileDialog::eventFilter(QObject* watched, QEvent* event) {
   // Space in the lists minimises the main window (elsewhere it types a blank or presses the
   // focused button, as usual).
-  if (event->type() == QEvent::KeyPress && (watched == fileList_ || watched == dirList_)) {
+  if (keysEnabled_ && event->type() == QEvent::KeyPress &&
+      (watched == fileList_ || watched == dirList_)) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
       if (hooks_.minimizeMain) hooks_.minimizeMain();

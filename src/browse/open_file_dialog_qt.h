@@ -29,6 +29,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
 
 namespace pixavue {
 
@@ -72,6 +73,9 @@ class OpenFileDialog : public QDialog {
   void PressPrevious();
   // The "Open" command: re-activates a visible dialog, otherwise re-initialises and shows it.
   void Reinitialize();
+  // Switches the dialog's own keys (Ctrl+N, Ctrl+P, Space in the lists) on or off; the menus'
+  // busy state takes them away while a load runs.
+  void SetKeysEnabled(bool enabled);
   // The options notebook changed settings: takes over the three check boxes and the sort order
   // (re-sorting the file list) and refills the Quick Dir list.
   void ApplySettings();
@@ -152,6 +156,9 @@ class OpenFileDialog : public QDialog {
   QPushButton* previousButton_ = nullptr;
   QPushButton* nextButton_ = nullptr;
   QPushButton* enterButton_ = nullptr;
+  QShortcut* ctrlN_ = nullptr;
+  QShortcut* ctrlP_ = nullptr;
+  bool keysEnabled_ = true;
   int historyWidth_ = 0;
 };
 

@@ -371,6 +371,11 @@ TEST_F(OpenFileDialogTest, NextAndPreviousWrapAround) {
   QTest::keyClick(Files(), Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(opened_.size(), 5u);
   dialog.EnableOpenButtons(true);
+  // Without its keys (the menus' busy state) Ctrl+N does nothing; the button still works.
+  dialog.SetKeysEnabled(false);
+  QTest::keyClick(Files(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(opened_.size(), 5u);
+  dialog.SetKeysEnabled(true);
   // A hidden dialog ignores the main window's next command.
   dialog.hide();
   dialog.PressNext();
@@ -499,6 +504,9 @@ TEST_F(OpenFileDialogTest, LowPriorityOpenMovesARunningLoadAndSpaceMinimises) {
   EXPECT_EQ(priorities_, (std::vector<bool>{false, true}));
   EXPECT_EQ(g_settings.lowPriorityRead, 1);
 
+  QTest::keyClick(Files(), Qt::Key_Space);
+  EXPECT_EQ(minimized_, 1);
+  dialog_->SetKeysEnabled(false);
   QTest::keyClick(Files(), Qt::Key_Space);
   EXPECT_EQ(minimized_, 1);
   QTest::keyClick(Get<QLineEdit>(305), Qt::Key_Space);  // a blank in the mask
