@@ -780,7 +780,8 @@ std::string ContentsBody() {
   std::string body =
       "<p>Pixavue is an image viewer and converter. These pages explain its windows, its "
       "commands and its keys. Press <b>H</b> in the main window to come back here, <b>K</b> "
-      "for the list of keys, and F1 in a dialog for help on that dialog.</p>\n";
+      "for the list of keys, and the <b>Help</b> button of a dialog for help on that "
+      "dialog.</p>\n";
   for (const Section& section : Sections()) {
     body += "<h2>" + Escape(section.heading) + "</h2>\n<ul>\n";
     for (int panel : section.panels) {
@@ -884,7 +885,7 @@ std::string KeysPageHtml(const std::vector<KeyTable>& tables) {
       "<p>Pixavue is run mostly with single keys in the main window. A letter works with and "
       "without Shift or Caps Lock. Which keys work depends on what the program is doing: while "
       "a file loads or a slide show runs, only some of them do, and while a script runs none "
-      "do. In dialogs, F1 shows the help of that dialog.</p>\n";
+      "do. The <b>Help</b> button of a dialog explains that dialog.</p>\n";
   for (const KeyTable& table : tables) {
     body += "<h2>" + Escape(table.name) + "</h2>\n";
     body += "<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\">\n"
