@@ -119,9 +119,6 @@ MainWindow::MainWindow(QtPlatform* platform)
   info_ = new InfoWindow(this);
   connect(info_, &InfoWindow::hideRequested, this, [this] { client_->setFocus(); });
   connect(info_, &InfoWindow::helpRequested, this, [this](int panel) { ShowHelp(panel); });
-  new QShortcut(QKeySequence(Qt::Key_Escape), info_, [this] {
-    if (auto* hide = FindControl<QPushButton>(info_, InfoWindow::kHide)) hide->click();
-  });
 
   OpenFileHooks hooks;
   QtPlatform* p = platform_;
