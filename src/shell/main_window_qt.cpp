@@ -639,11 +639,12 @@ void ViewerWidget::paintEvent(QPaintEvent*) {
   }
   if (paintedSerial_ != bitmapSerial_) {
     paintedSerial_ = bitmapSerial_;
-    if (!g_picture.loadName.Is(kInternalImageName)) {
+    if (!g_picture.loadName.Is(kInternalImageName) && !g_loading) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-      DebugLog("painted " + std::to_string(ms) + " " + g_picture.loadName.Get());
+      DebugLog("painted " + std::to_string(ms) + " " + std::to_string(bitmap_.width()) + "x" +
+               std::to_string(bitmap_.height()) + " " + g_picture.loadName.Get());
     }
   }
   if (firstPaint_) {
