@@ -156,7 +156,8 @@ PaletteHandle BuildDisplayPalette(const uint8_t* red, const uint8_t* green, cons
   for (int32_t i = 0; i < usable; ++i)
     entries[i] = static_cast<uint32_t>(red[i]) << 16 | static_cast<uint32_t>(green[i]) << 8 | blue[i];
   PaletteHandle palette = CreatePalette(entries, n, options);
-  if (!palette && g_warnings) ViewerAlert("Couldn't create palette");
+  // A worker that is being stopped (or a program that is ending) gives up without a word.
+  if (!palette && g_warnings && !StopSignalled()) ViewerAlert("Couldn't create palette");
   return palette;
 }
 

@@ -79,7 +79,8 @@ enum class PaletteMode : int {
 // Builds the logical palette for n colours red[i], green[i], blue[i] (i < n, n in 1..256) and
 // writes the outcome ("Got all %d colors." ...) into `info.colors`. Returns the new palette,
 // empty when none could be created ("Couldn't create palette" through the viewer alert while
-// the warnings switch is on) and always in mode ResetOnly. The palette is not selected here.
+// the warnings switch is on, unless the calling worker is being stopped or the program is
+// ending) and always in mode ResetOnly. The palette is not selected here.
 PaletteHandle BuildDisplayPalette(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                                   int32_t n, PaletteMode mode, PictureInfo& info = g_picture.info);
 

@@ -195,20 +195,24 @@ Outcome MapExactly(const uint8_t* rgb, size_t n, int limit, uint8_t* red, uint8_
   uint32_t keys[256];  // ascending
   int count = 0;
   uint32_t lastKey = UINT32_MAX;  // no colour has this key
+  // The stop signal is polled once per chunk of pixels (a fraction of a millisecond of work),
+  // which ends the pass as promptly as a poll per pixel would, at no cost in the inner loop.
   const uint8_t* p = rgb;
-  for (size_t i = 0; i < n; ++i, p += 3) {
+  for (size_t i = 0; i < n;) {
     if (LoadCancelled()) return Outcome::kCancelled;
-    uint32_t key = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    if (key == lastKey) continue;
-    lastKey = key;
-    uint32_t slot = set.Slot(key);
-    if (set.key[slot] != 0) continue;
-    if (count == limit) return Outcome::kNotApplicable;
-    set.key[slot] = key + 1;
-    uint32_t* at = std::lower_bound(keys, keys + count, key);
-    std::memmove(at + 1, at, static_cast<size_t>(keys + count - at) * sizeof(uint32_t));
-    *at = key;
-    ++count;
+    for (size_t end = std::min(n, i + kChunk); i < end; ++i, p += 3) {
+      uint32_t key = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+      if (key == lastKey) continue;
+      lastKey = key;
+      uint32_t slot = set.Slot(key);
+      if (set.key[slot] != 0) continue;
+      if (count == limit) return Outcome::kNotApplicable;
+      set.key[slot] = key + 1;
+      uint32_t* at = std::lower_bound(keys, keys + count, key);
+      std::memmove(at + 1, at, static_cast<size_t>(keys + count - at) * sizeof(uint32_t));
+      *at = key;
+      ++count;
+    }
   }
   for (int i = 0; i < count; ++i) set.position[set.Slot(keys[i])] = static_cast<uint8_t>(i);
 
@@ -218,8 +222,8 @@ Outcome MapExactly(const uint8_t* rgb, size_t n, int limit, uint8_t* red, uint8_
   p = rgb;
   for (size_t i = 0; i < n;) {
     size_t end = std::min<uint64_t>({n, progress.Reach(i), i + kChunk});
+    if (LoadCancelled()) return Outcome::kCancelled;
     for (; i < end; ++i, p += 3) {
-      if (LoadCancelled()) return Outcome::kCancelled;
       uint32_t key = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
       if (key != lastKey) {
         lastKey = key;

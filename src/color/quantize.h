@@ -20,7 +20,8 @@ namespace pixavue {
 // palette) and Gray (256 grey levels) always write all 256 entries, whatever the limit; Best
 // writes all 256 (black after its boxes); Slow writes one entry per box and leaves the rest.
 // The method's title ("Doing Quick Dither", ...) always goes to the title bar, progress texts
-// only with "Show Load Progress". The load-cancel flag is polled throughout.
+// only with "Show Load Progress". LoadCancelled() (the user's cancel, the worker's stop, the end
+// of the program) is polled throughout.
 // Not re-entrant: one quantization at a time. Pictures above 2^31 - 1 pixels are refused.
 int QuantizeTrueColor(const uint8_t* rgb, int32_t width, int32_t height, int limit, uint8_t* red,
                       uint8_t* green, uint8_t* blue, Block& indices, int32_t method);

@@ -21,6 +21,7 @@
 #include "core/alerts.h"
 #include "core/app_paths.h"
 #include "core/picture.h"
+#include "core/thread_slots.h"
 
 namespace pixavue {
 
@@ -234,22 +235,23 @@ namespace {
 
 bool ShowBuildProgress(int cell, void*) {
   SetStatusTitleF("Install is %d%% Done.", cell * 100 / (kDitherCells - 1));
-  return !CurrentWorkerStopRequested();
+  return !StopSignalled();
 }
+
+// Stops an in-memory build when the load it serves is cancelled or its worker stopped.
+bool LoadGoesOn(int, void*) { return !LoadCancelled(); }
 
 }  // namespace
 
 void BuildDitherTable(const std::string& ditherTablePath, const DitherTableBuildPacing& pacing) {
   int32_t aggressive = g_settings.aggressivePalette;
   g_settings.aggressivePalette = 0;
-  for (int waited = 0; waited < pacing.startDelayMs && !CurrentWorkerStopRequested(); waited += 50)
+  for (int waited = 0; waited < pacing.startDelayMs && !StopSignalled(); waited += 50)
     SleepMs(pacing.startDelayMs - waited < 50 ? pacing.startDelayMs - waited : 50);
-  Platform& platform = CurrentPlatform();
-  platform.SetMenuState(4);
 
   bool built = false;
   Block area;
-  if (!CurrentWorkerStopRequested() && CheckSwapperSpace(area, sizeof(DitherTable)) == 0) {
+  if (!StopSignalled() && CheckSwapperSpace(area, sizeof(DitherTable)) == 0) {
     auto* table = reinterpret_cast<DitherTable*>(area.data());
     built = ComputeDitherTable(g_systemPaletteSnapshot, *table, pacing.batchPauses,
                                ShowBuildProgress, nullptr);
@@ -258,17 +260,16 @@ void BuildDitherTable(const std::string& ditherTablePath, const DitherTableBuild
   area.Reset();
 
   g_settings.aggressivePalette = aggressive;
-  if (built) platform.SetStatusTitle("Pixavue is ready!");
-  platform.SetMenuState(5);
+  if (built) CurrentPlatform().SetStatusTitle("Pixavue is ready!");
 }
 
 void BuildDitherTable() { BuildDitherTable(g_paths.ditherTable); }
 
-int LoadDitherTable(const std::string& path, DitherTable& table) {
+int LoadDitherTable(const std::string& path, DitherTable& table, bool report) {
   std::memset(&table, 0, sizeof table);
   ByteSource file;
   if (!file.OpenFile(path.c_str(), sizeof table)) {
-    if (g_warnings)
+    if (report && g_warnings)
       ViewerAlert("Pixavue.dth file not found, delete Pixavue.pal file to create Pixavue.dth.  "
                   "Dithering will proceed.");
     return 1;
@@ -277,7 +278,7 @@ int LoadDitherTable(const std::string& path, DitherTable& table) {
   size_t got = file.Read(&table.lists[0][0], sizeof table.lists);
   if (got < sizeof table.lists) {
     std::memset(table.counts, 0, sizeof table.counts);
-    if (g_warnings)
+    if (report && g_warnings)
       ViewerAlert("Pixavue.dth file corrupt, delete Pixavue.pal file to recreate.  "
                   "Dithering will proceed.");
     return 2;
@@ -391,7 +392,7 @@ int DitherWithTable(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue
   const uint8_t* pal[3] = {red, green, blue};
   int lastShown = -10;
   for (int32_t row = 0; row < height; ++row) {
-    if (CurrentWorkerStopRequested()) return 2;
+    if (LoadCancelled()) return 2;
     uint8_t* line = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
     const bool leftToRight = (row & 1) == 0;
     const ptrdiff_t step = leftToRight ? 1 : -1;
@@ -462,10 +463,20 @@ int DitherWithTable(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue
 int DitherToSystem(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
                    int32_t height, int32_t* colorCount, const std::string& ditherTablePath) {
   if (!pixels || width <= 0 || height <= 0) return 1;
+  if (LoadCancelled()) return 2;
   Block area;
-  if (CheckSwapperSpace(area, sizeof(DitherTable)) != 0) return 1;
+  if (CheckSwapperSpace(area, sizeof(DitherTable)) != 0) return LoadCancelled() ? 2 : 1;
   auto* table = reinterpret_cast<DitherTable*>(area.data());
-  LoadDitherTable(ditherTablePath, *table);  // on failure all counts are 0: full search
+  // Where nobody could act on "delete Pixavue.pal" (batch mode, headless tools), and while the
+  // background build is still making the table, a missing or short table is computed here
+  // instead, quietly: without the build's pauses it takes a small fraction of a second. Batch
+  // mode keeps it beside the palette file for the next run.
+  const bool batch = InBatchMode();
+  const bool makeHere = batch || g_ditherTableSlot.Busy();
+  if (LoadDitherTable(ditherTablePath, *table, !makeHere) != 0 && makeHere) {
+    if (!ComputeDitherTable(g_systemPaletteSnapshot, *table, false, LoadGoesOn)) return 2;
+    if (batch && !ditherTablePath.empty()) WriteDitherTable(ditherTablePath, *table);
+  }
   return DitherWithTable(pixels, red, green, blue, width, height, colorCount, table, DitherSeed());
 }
 

@@ -65,26 +65,30 @@ struct DitherTableBuildPacing {
   bool batchPauses = true;
 };
 
-// Thread body of the background table build (runs at idle priority in the load slot): switches
-// "Aggressive on Palette" off and the menus to busy, shows "Install is %d%% Done." per cell,
-// writes the table to `ditherTablePath` (a file that cannot be written is skipped silently),
-// restores the option, shows "Pixavue is ready!" and puts the menus back. Stops early without
-// writing when its worker is asked to stop.
+// Thread body of the background table build (runs at idle priority in its own slot, so the
+// menus stay as they are and files can be loaded meanwhile): switches "Aggressive on Palette"
+// off, shows "Install is %d%% Done." per cell, writes the table to `ditherTablePath` (a file
+// that cannot be written is skipped silently), restores the option and shows "Pixavue is
+// ready!". Stops early without writing when its worker is asked to stop or the program ends.
 void BuildDitherTable(const std::string& ditherTablePath, const DitherTableBuildPacing& pacing = {});
 // The same for the program's own table path (g_paths.ditherTable).
 void BuildDitherTable();
 
 // Loads "Pixavue.dth" from `path` into `table`. A missing file or one whose list area is short
-// leaves all counts 0 and, while the warnings switch is on, shows the "not found" or "corrupt"
-// message. Returns 0 when the table was read, 1 when not found, 2 when corrupt.
-int LoadDitherTable(const std::string& path, DitherTable& table);
+// leaves all counts 0 and, with `report` and while the warnings switch is on, shows the "not
+// found" or "corrupt" message. Returns 0 when the table was read, 1 when not found, 2 when
+// corrupt.
+int LoadDitherTable(const std::string& path, DitherTable& table, bool report = true);
 
 // Floyd-Steinberg dither of an 8-bit picture (bottom row first) to the snapshot colours, in
-// place, through the table at `ditherTablePath` (a missing or short table is reported and the
-// full search used). Afterwards every pixel indexes the snapshot, red/green/blue hold its 256
-// colours and *colorCount is 256. Shows "FS Dither %d%% done." while "Show Load Progress" is on.
-// Returns 0; 1 when there are no pixels or no memory (nothing changed); 2 when the worker was
-// asked to stop (the pixels are then partly converted and the palette unchanged).
+// place, through the table at `ditherTablePath`. A missing or short table is reported and the
+// full search used; in batch mode, and while the background build runs, it is computed instead
+// without a word (and in batch mode written to `ditherTablePath`). Afterwards every pixel
+// indexes the snapshot, red/green/blue hold its 256 colours and *colorCount is 256. Shows
+// "FS Dither %d%% done." while "Show Load Progress" is on. Polls LoadCancelled() per row.
+// Returns 0; 1 when there are no pixels or no memory (nothing changed); 2 when it was stopped
+// (the pixels are then partly converted and the palette unchanged: the caller must not show
+// them).
 int DitherToSystem(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
                    int32_t height, int32_t* colorCount, const std::string& ditherTablePath);
 // The same with the program's own table path (g_paths.ditherTable).

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/threads.h"
 #include "settings/memory.h"
 
 namespace pixavue {
@@ -98,7 +99,11 @@ struct BatchState {
 extern BatchState g_batch;
 inline bool InBatchMode() { return g_batch.active; }
 
-// Whether the load-cancel flag is set (readers poll this once per row).
-inline bool LoadCancelled() { return g_loadCancel.load(std::memory_order_relaxed); }
+// The one stop signal of every long loop that works for a load (readers once per row, the
+// quantizers and the dither to the system colours): true when the user cancelled the load, when
+// the calling worker was asked to stop, or when the program is ending.
+inline bool LoadCancelled() {
+  return g_loadCancel.load(std::memory_order_relaxed) || StopSignalled();
+}
 
 }  // namespace pixavue

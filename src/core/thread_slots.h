@@ -5,7 +5,7 @@
 
 namespace pixavue {
 
-extern ThreadSlot g_loadSlot;         // load thread, or the dither-table build
+extern ThreadSlot g_loadSlot;         // load thread
 extern ThreadSlot g_saveSlot;         // save worker
 extern ThreadSlot g_floatSlot;        // keep-on-top thread
 extern ThreadSlot g_slideShowSlot;    // slide-show player
@@ -13,8 +13,13 @@ extern ThreadSlot g_systemColorSlot;  // dither to the system colours
 extern ThreadSlot g_smoothingSlot;    // smoothing
 extern ThreadSlot g_scriptSlot;       // script runner
 extern ThreadSlot g_pipeSlot;         // pipe runner
+// The background build of the dither table at a first start. It has a slot of its own so that
+// a file can be loaded (the one named on the command line, say) while the table is built.
+extern ThreadSlot g_ditherTableSlot;
 
-// Asks every running worker to stop and waits up to `perThread` for each (the exit procedure).
-void StopAllWorkers(std::chrono::milliseconds perThread);
+// The end of the program: begins the shutdown (no worker starts any more, every stop signal is
+// set), raises the workers to regular priority so that they reach their next safe point soon,
+// and waits up to `timeout` in all until every worker thread has ended. True when none runs.
+bool StopAllWorkers(std::chrono::milliseconds timeout);
 
 }  // namespace pixavue

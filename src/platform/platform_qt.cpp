@@ -5,9 +5,34 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+
+#include "platform/threads.h"
 
 namespace pixavue {
+
+namespace {
+
+// True on the thread that owns the widgets. Without a QApplication (before it exists, or after
+// it is gone) there is no such thread and no widget may be created at all.
+bool OnGuiThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && qobject_cast<QApplication*>(app) && QThread::currentThread() == app->thread();
+}
+
+// One call that a worker hands to the GUI thread. Shared by both, so that either may leave.
+struct GuiCall {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool abandoned = false;
+  std::function<void()> work;
+};
+
+}  // namespace
 
 QtPlatform::QtPlatform() = default;
 
@@ -16,16 +41,58 @@ void QtPlatform::SetMessageHook(MessageHook hook) {
   hook_ = std::move(hook);
 }
 
-void QtPlatform::RunOnGuiThread(const std::function<void()>& f) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() == app->thread()) {
+bool QtPlatform::CallOnGuiThread(std::function<void()> f) {
+  if (ShutdownBegun()) return false;
+  if (OnGuiThread()) {
     f();
-    return;
+    return true;
   }
-  QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
+  if (!QCoreApplication::instance()) return false;
+  auto call = std::make_shared<GuiCall>();
+  call->work = std::move(f);
+  QMetaObject::invokeMethod(
+      this,
+      [call] {
+        {
+          std::lock_guard lock(call->mutex);
+          if (call->abandoned || ShutdownBegun()) return;
+        }
+        call->work();
+        {
+          std::lock_guard lock(call->mutex);
+          call->done = true;
+        }
+        call->finished.notify_all();
+      },
+      Qt::QueuedConnection);
+  // Never a blocking queued call: the GUI thread may be leaving its event loop for good, so the
+  // worker looks up now and then whether the program is ending.
+  std::unique_lock lock(call->mutex);
+  while (!call->done) {
+    if (call->finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return call->done; }))
+      break;
+    if (ShutdownBegun()) {
+      call->abandoned = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+void QtPlatform::PostToWindow(std::function<void(MainWindowHooks*)> f) {
+  if (ShutdownBegun() || !QCoreApplication::instance()) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this, f = std::move(f)] {
+        // The window in place when the work runs (it may have gone since the work was posted).
+        MainWindowHooks* window = window_.load();
+        if (window && !ShutdownBegun()) f(window);
+      },
+      Qt::QueuedConnection);
 }
 
 int QtPlatform::ShowBox(const MessageRequest& request) {
+  if (ShutdownBegun() || !OnGuiThread()) return request.defaultAnswer;
   QMessageBox box;
   box.setWindowTitle(QString::fromStdString(request.title));
   box.setText(QString::fromStdString(request.text));
@@ -42,6 +109,8 @@ int QtPlatform::ShowBox(const MessageRequest& request) {
     box.setStandardButtons(QMessageBox::Ok);
   }
   int result = box.exec();
+  // A box closed by the end of the program (its event loop left) gives the default answer.
+  if (ShutdownBegun()) return request.defaultAnswer;
   if (result == QMessageBox::Yes) return kAnswerYes;
   if (result == QMessageBox::No) return kAnswerNo;
   return request.buttons == MsgButtons::YesNo ? kAnswerNo : kAnswerOk;
@@ -53,16 +122,19 @@ int QtPlatform::ShowMessage(const MessageRequest& request) {
     std::lock_guard lock(mutex_);
     hook = hook_;
   }
+  // Once the program is ending nobody is asked any more: the default answer, at once.
+  if (ShutdownBegun()) return request.defaultAnswer;
   if (hook) return hook(request);
   // Without a display, or in batch mode, nobody answers a box: write the text and take the
   // default answer.
-  if (batch_ || QGuiApplication::platformName() == QLatin1String("offscreen")) {
+  if (batch_ || !QCoreApplication::instance() ||
+      QGuiApplication::platformName() == QLatin1String("offscreen")) {
     std::fprintf(stderr, "%s: %s\n", request.title.c_str(), request.text.c_str());
     return request.defaultAnswer;
   }
-  int answer = request.defaultAnswer;
-  RunOnGuiThread([&] { answer = ShowBox(request); });
-  return answer;
+  auto answer = std::make_shared<std::atomic<int>>(request.defaultAnswer);
+  CallOnGuiThread([answer, request] { answer->store(ShowBox(request)); });
+  return answer->load();
 }
 
 void QtPlatform::SetStatusTitle(const std::string& text) {
@@ -70,11 +142,8 @@ void QtPlatform::SetStatusTitle(const std::string& text) {
     std::lock_guard lock(mutex_);
     title_ = text;
   }
-  if (!window_) return;
   QString title = QString::fromStdString(text);
-  MainWindowHooks* window = window_;
-  QMetaObject::invokeMethod(this, [window, title] { window->SetTitle(title); },
-                            Qt::QueuedConnection);
+  PostToWindow([title](MainWindowHooks* window) { window->SetTitle(title); });
 }
 
 std::string QtPlatform::StatusTitle() {
@@ -83,46 +152,45 @@ std::string QtPlatform::StatusTitle() {
 }
 
 void QtPlatform::Beep(int, int) {
+  if (ShutdownBegun() || !QCoreApplication::instance()) return;
   QMetaObject::invokeMethod(this, [] { QApplication::beep(); }, Qt::QueuedConnection);
 }
 
 void QtPlatform::ErrorAlarm() { Beep(0, 0); }
 
 void QtPlatform::SetMenuState(int state) {
-  if (!window_) return;
-  MainWindowHooks* window = window_;
-  QMetaObject::invokeMethod(this, [window, state] { window->SetMenuState(state); },
-                            Qt::QueuedConnection);
+  PostToWindow([state](MainWindowHooks* window) { window->SetMenuState(state); });
 }
 
 void QtPlatform::RequestClose(int exitCode) {
   if (exitCode != 0) exitCode_ = exitCode;
-  MainWindowHooks* window = window_;
+  if (!QCoreApplication::instance()) return;
   QMetaObject::invokeMethod(
       this,
-      [window] {
-        if (window) {
+      [this] {
+        if (MainWindowHooks* window = window_.load()) {
           window->CloseRequested();
         } else {
-          QCoreApplication::quit();
+          QCoreApplication::exit(exitCode_.load());
         }
       },
       Qt::QueuedConnection);
 }
 
 void QtPlatform::LayoutAndShow() {
-  if (window_) RunOnGuiThread([this] { window_->LayoutAndShow(); });
+  CallOnGuiThread([this] {
+    if (MainWindowHooks* window = window_.load()) window->LayoutAndShow();
+  });
 }
 
 void QtPlatform::RebuildDisplay() {
-  if (window_) RunOnGuiThread([this] { window_->RebuildDisplay(); });
+  CallOnGuiThread([this] {
+    if (MainWindowHooks* window = window_.load()) window->RebuildDisplay();
+  });
 }
 
 void QtPlatform::PostCommand(int commandId) {
-  if (!window_) return;
-  MainWindowHooks* window = window_;
-  QMetaObject::invokeMethod(this, [window, commandId] { window->Dispatch(commandId); },
-                            Qt::QueuedConnection);
+  PostToWindow([commandId](MainWindowHooks* window) { window->Dispatch(commandId); });
 }
 
 void QtPlatform::EnableOpenButtons(bool) {}

@@ -26,12 +26,17 @@ class MainWindowHooks {
   virtual void CloseRequested() = 0;
 };
 
+// Work for the main window is marshalled to the GUI thread; a thread other than the GUI thread
+// never touches a widget. Once the program is ending (ShutdownBegun) no message box is created
+// and nothing more is sent to the window: a worker asking a question gets the default answer
+// at once, and a worker waiting for the GUI thread stops waiting.
 class QtPlatform : public QObject, public Platform {
   Q_OBJECT
  public:
   QtPlatform();
 
-  void SetMainWindow(MainWindowHooks* window) { window_ = window; }
+  // GUI thread only (the window's constructor and destructor).
+  void SetMainWindow(MainWindowHooks* window) { window_.store(window); }
 
   int ShowMessage(const MessageRequest& request) override;
   void SetStatusTitle(const std::string& text) override;
@@ -59,11 +64,17 @@ class QtPlatform : public QObject, public Platform {
   void SetMessageHook(MessageHook hook);
 
  private:
-  // Runs `f` on the GUI thread and waits for it.
-  void RunOnGuiThread(const std::function<void()>& f);
-  int ShowBox(const MessageRequest& request);
+  // Runs `f` on the GUI thread and waits for it to finish. `f` must not refer to the caller's
+  // stack: a worker stops waiting when the program begins to end (f then runs later or never).
+  // False when f did not (or may not yet have) run: no application, or the program is ending.
+  bool CallOnGuiThread(std::function<void()> f);
+  // Runs `f` with the main window later on the GUI thread (dropped once the program is ending
+  // or when there is no window by then).
+  void PostToWindow(std::function<void(MainWindowHooks*)> f);
+  // GUI thread only.
+  static int ShowBox(const MessageRequest& request);
 
-  MainWindowHooks* window_ = nullptr;
+  std::atomic<MainWindowHooks*> window_{nullptr};
   std::mutex mutex_;
   std::string title_;
   MessageHook hook_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <thread>
+#include <vector>
 
 namespace pixavue {
 
@@ -68,22 +69,91 @@ bool WorkerControl::CheckPoint() {
   return stop_.load();
 }
 
-namespace {
-thread_local WorkerControl* t_currentWorker = nullptr;
+namespace detail {
+std::atomic<bool> g_shutdownBegun{false};
+constinit thread_local WorkerControl* t_currentWorker = nullptr;
+}  // namespace detail
 
-void RunBody(const std::shared_ptr<WorkerControl>& control,
-             const std::function<void(WorkerControl&)>& body) {
-  control->SetTid(CurrentTid());
-  t_currentWorker = control.get();
-  body(*control);
-  t_currentWorker = nullptr;
+namespace {
+
+// Every worker thread is listed here from just before it starts until the very end of its
+// thread function, so that the end of the program can stop them all and wait for them. The
+// list is never destroyed: a thread may still deregister while static objects are torn down.
+struct RunningList {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<WorkerControl*> workers;
+};
+RunningList& Running() {
+  static RunningList* list = new RunningList;
+  return *list;
 }
+
+// False once the program is ending: then no worker starts any more.
+bool Register(WorkerControl* control) {
+  RunningList& r = Running();
+  std::lock_guard lock(r.mutex);
+  if (detail::g_shutdownBegun.load()) return false;
+  r.workers.push_back(control);
+  return true;
+}
+
+void Deregister(WorkerControl* control) {
+  RunningList& r = Running();
+  {
+    std::lock_guard lock(r.mutex);
+    std::erase(r.workers, control);
+  }
+  r.changed.notify_all();
+}
+
+void RunBody(WorkerControl& control, const std::function<void(WorkerControl&)>& body) {
+  control.SetTid(CurrentTid());
+  detail::t_currentWorker = &control;
+  body(control);
+  detail::t_currentWorker = nullptr;
+}
+
 }  // namespace
 
-WorkerControl* CurrentWorker() { return t_currentWorker; }
+WorkerControl* CurrentWorker() { return detail::t_currentWorker; }
 
 bool CurrentWorkerStopRequested() {
-  return t_currentWorker != nullptr && t_currentWorker->StopRequested();
+  return detail::t_currentWorker != nullptr && detail::t_currentWorker->StopRequested();
+}
+
+void BeginShutdown() {
+  RunningList& r = Running();
+  std::lock_guard lock(r.mutex);
+  detail::g_shutdownBegun.store(true);
+}
+
+bool ShutdownBegun() { return detail::g_shutdownBegun.load(); }
+
+void ResetShutdownForTesting() {
+  RunningList& r = Running();
+  std::lock_guard lock(r.mutex);
+  detail::g_shutdownBegun.store(false);
+}
+
+bool StopAllWorkersAndWait(std::chrono::milliseconds timeout) {
+  RunningList& r = Running();
+  WorkerControl* self = detail::t_currentWorker;
+  std::unique_lock lock(r.mutex);
+  for (WorkerControl* w : r.workers) {
+    if (w == self) continue;
+    w->RequestStop();
+    w->Resume();
+  }
+  return r.changed.wait_for(lock, timeout, [&] {
+    return r.workers.empty() || (r.workers.size() == 1 && r.workers[0] == self);
+  });
+}
+
+int RunningWorkers() {
+  RunningList& r = Running();
+  std::lock_guard lock(r.mutex);
+  return static_cast<int>(r.workers.size());
 }
 
 pid_t CurrentTid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
@@ -104,21 +174,25 @@ bool ThreadSlot::Start(std::function<void(WorkerControl&)> body) {
   std::lock_guard lock(mutex_);
   if (id_.load() != 0) return false;
   auto control = std::make_shared<WorkerControl>();
+  if (!Register(control.get())) return false;
   control_ = control;
   // Mark the slot busy before the thread runs so that a second start is refused at once, and
   // return only once the thread has published its id: callers set its priority right away.
   id_.store(-1);
   auto started = std::make_shared<EventSemaphore>();
   try {
-    std::thread([this, control, started, body = std::move(body)] {
+    std::thread([this, control, started, body = std::move(body)]() mutable {
       id_.store(CurrentTid());
       started->Post();
-      RunBody(control, body);
+      RunBody(*control, body);
+      body = nullptr;  // what the body captured goes while the worker still counts as running
       id_.store(0);
       control->done_.Post();
+      Deregister(control.get());  // the last touch of shared state
     }).detach();
   } catch (...) {
     id_.store(0);
+    Deregister(control.get());
     return false;
   }
   started->Wait();
@@ -160,14 +234,18 @@ void ThreadSlot::SetPriority(PriorityClass cls, int delta) {
 }
 
 bool WorkerThread::Start(std::function<void(WorkerControl&)> body) {
-  control_ = std::make_shared<WorkerControl>();
-  auto control = control_;
+  auto control = std::make_shared<WorkerControl>();
+  if (!Register(control.get())) return false;
+  control_ = control;
   try {
-    std::thread([control, body = std::move(body)] {
-      RunBody(control, body);
+    std::thread([control, body = std::move(body)]() mutable {
+      RunBody(*control, body);
+      body = nullptr;
       control->done_.Post();
+      Deregister(control.get());
     }).detach();
   } catch (...) {
+    Deregister(control.get());
     return false;
   }
   return true;
@@ -189,12 +267,13 @@ bool IdleStarvationGuard(const std::atomic<pid_t>& workerId, std::chrono::millis
   });
   bool raised = false;
   const auto step = std::chrono::milliseconds(50);
-  while (workerId.load() != 0) {
+  while (workerId.load() != 0 && !StopSignalled()) {
     flag->store(true);
-    // Sleep for the window, but notice the worker's end promptly.
-    for (auto slept = std::chrono::milliseconds(0); slept < window && workerId.load() != 0;
-         slept += step)
+    // Sleep for the window, but notice the worker's end (or our own stop) promptly.
+    for (auto slept = std::chrono::milliseconds(0);
+         slept < window && workerId.load() != 0 && !StopSignalled(); slept += step)
       std::this_thread::sleep_for(step);
+    if (StopSignalled()) break;
     pid_t id = workerId.load();
     if (id != 0 && flag->load()) {
       if (id > 0) SetThreadPriority(id, PriorityClass::Regular, 0);
@@ -208,10 +287,8 @@ bool IdleStarvationGuard(const std::atomic<pid_t>& workerId, std::chrono::millis
 }
 
 void StartIdleStarvationGuard(const std::atomic<pid_t>& workerId) {
-  try {
-    std::thread([&workerId] { IdleStarvationGuard(workerId); }).detach();
-  } catch (...) {
-  }
+  WorkerThread guard;
+  guard.Start([&workerId](WorkerControl&) { IdleStarvationGuard(workerId); });
 }
 
 }  // namespace pixavue

@@ -65,6 +65,33 @@ WorkerControl* CurrentWorker();
 // Convenience for code deep inside a worker: true when its stop was requested.
 bool CurrentWorkerStopRequested();
 
+// ---- The end of the program ----------------------------------------------------------------
+// From BeginShutdown on, every worker's stop signal is set, no new worker starts and the
+// platform shows no more message boxes. It is not undone (tests excepted).
+void BeginShutdown();
+bool ShutdownBegun();
+void ResetShutdownForTesting();
+
+namespace detail {
+extern std::atomic<bool> g_shutdownBegun;
+extern constinit thread_local WorkerControl* t_currentWorker;
+}  // namespace detail
+
+// The stop signal that long loops poll (per row, per cell, per pixel where it is cheap): true
+// when the calling thread's worker was asked to stop or the program is ending.
+inline bool StopSignalled() {
+  if (detail::g_shutdownBegun.load(std::memory_order_relaxed)) return true;
+  const WorkerControl* worker = detail::t_currentWorker;
+  return worker != nullptr && worker->StopRequested();
+}
+
+// Asks every running worker thread (in a slot or not, the starvation guard included) to stop,
+// opens their pause gates and waits until all of them have ended or `timeout` has passed. The
+// calling thread's own worker is not waited for. True when no other worker runs any more.
+bool StopAllWorkersAndWait(std::chrono::milliseconds timeout);
+// Worker threads that have not ended yet (the calling thread's own worker included).
+int RunningWorkers();
+
 // Priority classes as the program uses them: idle runs at nice 19; regular at nice 0, a
 // negative delta (less urgent) at a small positive nice value. Failures are ignored.
 enum class PriorityClass { Idle, Regular };
@@ -76,8 +103,8 @@ class ThreadSlot {
  public:
   explicit ThreadSlot(const char* name) : name_(name) {}
 
-  // Starts `body` on a new thread unless one already runs; false if busy or not started.
-  // The slot is cleared when the body returns.
+  // Starts `body` on a new thread unless one already runs; false if busy or not started (no
+  // worker starts once the program is ending). The slot is cleared when the body returns.
   bool Start(std::function<void(WorkerControl&)> body);
   const char* Name() const { return name_; }
   pid_t Id() const { return id_.load(); }
@@ -104,6 +131,7 @@ class ThreadSlot {
 // Runs a thread that is not tracked in a slot (batch conversion, rubber band, ...).
 class WorkerThread {
  public:
+  // False when the thread could not be started (or the program is ending).
   bool Start(std::function<void(WorkerControl&)> body);
   bool Wait(std::chrono::milliseconds timeout);
   std::shared_ptr<WorkerControl> Control() { return control_; }
@@ -115,10 +143,12 @@ class WorkerThread {
 // Watches a worker that runs at idle priority: a canary thread at idle priority clears a flag
 // every 100 ms; when the flag stays set for `window` (idle work gets no processor time) the
 // worker is raised to regular priority and the watch ends. It also ends when the watched id
-// becomes 0. Returns true when it raised the worker. Runs on the calling thread.
+// becomes 0, or when the calling thread is told to stop. Returns true when it raised the
+// worker. Runs on the calling thread.
 bool IdleStarvationGuard(const std::atomic<pid_t>& workerId,
                          std::chrono::milliseconds window = std::chrono::seconds(3));
-// Runs IdleStarvationGuard on a thread of its own and returns at once.
+// Runs IdleStarvationGuard on a worker thread of its own (so the exit waits for it too) and
+// returns at once.
 void StartIdleStarvationGuard(const std::atomic<pid_t>& workerId);
 
 }  // namespace pixavue

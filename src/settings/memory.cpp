@@ -12,11 +12,13 @@
 
 #include "settings/settings.h"
 #include "core/alerts.h"
+#include "platform/threads.h"
 
 namespace pixavue {
 
 namespace {
 std::atomic<CommittableMemoryQuery> g_memoryQuery{nullptr};
+constexpr int kNoMemory = 8;  // the system's "not enough memory"
 }
 
 bool QueryCommittableMemory(uint64_t& bytes) {
@@ -61,13 +63,18 @@ int CheckSwapperSpace(Block& out, size_t size) {
                     "available.  Terminate Pixavue ?",
                     static_cast<long>(size / 1000), static_cast<long>(free / 1000));
       if (AskYesNo("Allocation Warning", text, false, MsgIcon::Warning)) {
+        // The program ends through the main window's close path, on the main thread, with exit
+        // code 1; this may be a worker, so it never ends the process itself. From now on every
+        // worker stops at its next safe point and nothing more is asked. The caller gets no
+        // block and unwinds as from any failed allocation.
+        BeginShutdown();
         CurrentPlatform().RequestClose(1);
-        std::exit(1);
+        return kNoMemory;
       }
     }
   }
   void* p = std::calloc(size ? size : 1, 1);
-  if (!p) return 8;  // not enough memory
+  if (!p) return kNoMemory;
   out = Block::Adopt(static_cast<uint8_t*>(p), size);
   return 0;
 }

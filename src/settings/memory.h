@@ -61,7 +61,8 @@ constexpr uint64_t kSwapperCheckMargin = 4000000;
 
 // The allocation routine for picture-sized buffers. When "Use Swapper Check" is on and the
 // request is larger than 1,000,000 bytes, compares it with the memory the system can still
-// commit and asks whether to end the program when it is short. Returns 0 and stores a
+// commit and asks whether to end the program when it is short; on Yes the program begins to end
+// (through the main window, exit code 1) and the allocation fails. Returns 0 and stores a
 // zero-filled block of exactly `size` bytes in `out`, or a non-zero error (out is then empty).
 int CheckSwapperSpace(Block& out, size_t size);
 

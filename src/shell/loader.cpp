@@ -138,8 +138,9 @@ void LoadPictureFile() {
     runReader(kFormatTarga);
   }
 
-  SetStatusTitle(PictureTitle(name));
-  if (!pixels) {
+  // No picture: the built-in one takes its place. A cancelled or stopped load says so only in
+  // the note; any other failure also in a box.
+  auto giveUp = [&] {
     SetStatusTitle(kProgramTitle);
     if (LoadCancelled()) {
       SetNote(pic.info, "File Load Cancelled: %s.", name.c_str());
@@ -148,12 +149,22 @@ void LoadPictureFile() {
       if (g_warnings) ErrorBox("Warning Error", pic.info.note);
     }
     ShowInternalImage();
+  };
+
+  SetStatusTitle(PictureTitle(name));
+  if (!pixels) {
+    giveUp();
     return;
   }
   pic.pixels = std::move(pixels);
   if (name != kInternalImageName) {
-    OrderPalette(pic.pixels.data(), pic.red, pic.green, pic.blue, pic.width, pic.height,
-                 &pic.colorCount);
+    // A dither to the system colours that was stopped leaves the pixels half converted and the
+    // palette (and count) as the reader left them: such a picture is never shown.
+    if (OrderPalette(pic.pixels.data(), pic.red, pic.green, pic.blue, pic.width, pic.height,
+                     &pic.colorCount) != 0) {
+      giveUp();
+      return;
+    }
     SetDisplayPalette(BuildDisplayPalette(pic.red, pic.green, pic.blue, pic.colorCount,
                                           PaletteMode::Build));
   }

@@ -198,22 +198,29 @@ void MainWindow::SetMenuState(int) {}
 void MainWindow::CloseRequested() { close(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (g_saveSlot.Busy() && !closing_) {
+  if (g_saveSlot.Busy() && !closing_ && !ShutdownBegun()) {
     // A save still runs: pause it and let the exit-confirmation thread decide; it closes the
     // window again when the save has ended.
     g_saveSlot.Pause();
-    hide();
-    closing_ = true;
-    event->ignore();
     static WorkerThread confirmation;
     QtPlatform* platform = platform_;
-    confirmation.Start([platform](WorkerControl&) {
-      ConfirmExitWhileSaving();
-      platform->RequestClose(0);
-    });
-    return;
+    if (confirmation.Start([platform](WorkerControl&) {
+          ConfirmExitWhileSaving();
+          platform->RequestClose(0);
+        })) {
+      hide();
+      closing_ = true;
+      event->ignore();
+      return;
+    }
+    // The confirmation thread could not start: the close proceeds, and the end of the program
+    // stops the save.
+    g_saveSlot.Resume();
   }
   event->accept();
+  // From here on the program ends: workers stop at their next safe point, no box is shown any
+  // more, and nothing waits for this thread's event loop, which is about to be left.
+  BeginShutdown();
   QCoreApplication::exit(platform_->ExitCode());
 }
 

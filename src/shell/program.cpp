@@ -1,6 +1,8 @@
 #include "shell/program.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -33,10 +35,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
   return cl;
 }
 
-void ExitProcedure() {
-  // Workers are asked to stop; those that do not stop in time end with the process.
-  StopAllWorkers(std::chrono::milliseconds(500));
+namespace {
+// The status the program ends with when a worker will not stop. An exit() that did not come
+// through the main window's close path is the fatal one (code 1).
+std::atomic<int> g_exitCode{kExitFatal};
+}  // namespace
+
+void EndWorkers(int exitCode, std::chrono::milliseconds timeout) {
+  g_exitCode = exitCode;
+  if (StopAllWorkers(timeout)) return;
+  // A worker did not reach a safe point in time. Destroying the picture, the slots and the
+  // settings under it would corrupt the heap; ending now skips those destructors, which only
+  // free memory. Files are written beside their target and renamed, so no good file is lost.
+  std::fflush(nullptr);
+  std::_Exit(exitCode);
 }
+
+void ExitProcedure() { EndWorkers(g_exitCode.load()); }
 
 void ConfirmExitWhileSaving(std::chrono::milliseconds round, int waitRounds,
                             std::chrono::milliseconds stopAttempt) {

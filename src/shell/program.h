@@ -20,7 +20,20 @@ struct CommandLine {
 // anything else: normal start. `currentDir` makes a relative file name absolute.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& currentDir);
 
-// Stops the workers that still run and releases the picture (registered with atexit).
+// How long the end of the program waits for the workers to reach their next safe point (they
+// poll their stop signal at least once per row, so this is only reached by a worker stuck
+// outside the program, in a read from a slow device for instance).
+constexpr std::chrono::milliseconds kWorkerStopTimeout{5000};
+
+// The end of the program, run on the main thread once its message loop has ended (and before
+// the application object and the main window go): asks every worker to stop and waits until
+// all of them have ended. If one has not ended after `timeout`, the process ends at once with
+// `exitCode` (std::_Exit): static objects are not destroyed under a running thread.
+void EndWorkers(int exitCode, std::chrono::milliseconds timeout = kWorkerStopTimeout);
+
+// Registered with atexit: however the process ends through exit(), no worker is left running
+// while static objects are destroyed (as EndWorkers, with the exit code last given to
+// EndWorkers, 1 when the program did not end through its main window).
 void ExitProcedure();
 
 // The exit-confirmation step, run on its own thread when the window is closed while a save

@@ -27,8 +27,13 @@
 
 namespace pixavue {
 
-int RunProgram(int argc, char** argv) {
+QtPlatform& ProgramPlatform() {
   static QtPlatform platform;
+  return platform;
+}
+
+int RunProgram(int argc, char** argv) {
+  QtPlatform& platform = ProgramPlatform();
   SetPlatform(&platform);
   std::atexit(ExitProcedure);
 
@@ -71,8 +76,17 @@ int RunProgram(int argc, char** argv) {
     SetDrawingArea(screen->geometry().width() - frame.width(),
                    screen->geometry().height() - frame.height());
   }
+  // exit() runs its handlers in reverse order of registration, and static objects first used
+  // since the start (the JPEG gate, say) are destroyed at their place in that order. Registered
+  // once more here, the exit procedure stops the workers before any of those go, should exit()
+  // be called while the message loop runs; running it twice is harmless.
+  std::atexit(ExitProcedure);
   int code = QApplication::exec();
-  return code != 0 ? code : platform.ExitCode();
+  if (code == 0) code = platform.ExitCode();
+  // Every worker has ended before the main window, the application object and the static
+  // objects go (a worker stuck beyond its safe points ends with the process, with this code).
+  EndWorkers(code);
+  return code;
 }
 
 }  // namespace pixavue

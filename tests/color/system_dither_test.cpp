@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/system_palette.h"
+#include "core/thread_slots.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
@@ -144,7 +148,7 @@ TEST_F(SystemDitherTest, BuildWritesTheTableFileWithProgressAndRestoresTheOption
   std::string path = dir_.File("Pixavue.dth");
   BuildDitherTable(path, DitherTableBuildPacing{0, false});
   EXPECT_EQ(g_settings.aggressivePalette, 1);
-  EXPECT_EQ(platform_.MenuStates(), (std::vector<int>{4, 5}));
+  EXPECT_TRUE(platform_.MenuStates().empty());  // loads may run meanwhile: menus are theirs
   auto titles = platform_.Titles();
   ASSERT_EQ(titles.size(), 513u);
   EXPECT_EQ(titles.front(), "Install is 0% Done.");
@@ -437,9 +441,102 @@ TEST_F(SystemDitherTest, StoppedBuildWritesNothing) {
   ThreadSlot slot("build");
   ASSERT_TRUE(slot.Start([&](WorkerControl&) { BuildDitherTable(path); }));
   EXPECT_TRUE(slot.StopAndWait(std::chrono::seconds(10)));
-  EXPECT_EQ(platform_.MenuStates(), (std::vector<int>{4, 5}));
   EXPECT_TRUE(test::ReadFileBytes(path).empty());
   EXPECT_EQ(g_settings.aggressivePalette, 1);
+}
+
+// Where nobody can act on "delete Pixavue.pal" (batch mode), and while the background build is
+// still making the table, a missing or short table is computed for the dither without a word;
+// batch mode keeps it for the next run. The dither is the one with the complete table.
+TEST_F(SystemDitherTest, BatchModeAndARunningBuildMakeAMissingTableQuietly) {
+  auto table = PlatformTable();
+  std::vector<uint8_t> whole(131584);
+  std::memcpy(whole.data(), table.get(), whole.size());
+  std::atomic<bool> release{false};
+  struct Case {
+    bool batch;
+    int bytes;  // -1: no file
+  };
+  for (const Case c : {Case{true, -1}, Case{true, 512}, Case{false, -1}}) {
+    SCOPED_TRACE(std::to_string(c.batch) + " " + std::to_string(c.bytes));
+    platform_.Clear();
+    std::string path = dir_.File("t" + std::to_string(c.batch) + std::to_string(c.bytes) + ".dth");
+    if (c.bytes >= 0) {
+      ASSERT_TRUE(test::WriteFileBytes(path, std::vector<uint8_t>(c.bytes)));
+    }
+    g_batch.active = c.batch;
+    if (!c.batch) {
+      release = false;
+      ASSERT_TRUE(g_ditherTableSlot.Start([&](WorkerControl&) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }));
+    }
+    TestPicture pic(31, 7);
+    uint32_t seed = DitherSeed();
+    std::vector<uint8_t> expected = ReferenceDither(pic.pixels, pic.width, pic.height, pic.red,
+                                                    pic.green, pic.blue, table.get(), seed);
+    int32_t count = 17;
+    int result = DitherToSystem(pic.pixels.data(), pic.red, pic.green, pic.blue, pic.width,
+                                pic.height, &count, path);
+    g_batch.active = false;
+    release = true;
+    ASSERT_TRUE(g_ditherTableSlot.Wait(std::chrono::seconds(10)));
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(count, 256);
+    if (DitherSeed() == seed) {
+      EXPECT_EQ(pic.pixels, expected);
+    }
+    EXPECT_TRUE(MessageTexts().empty());
+    // Batch mode writes the table for the next run; beside a running build nothing is written.
+    EXPECT_EQ(test::ReadFileBytes(path), c.batch ? whole : std::vector<uint8_t>(c.bytes < 0 ? 0 : c.bytes));
+  }
+}
+
+// Sets a stop signal when the dither reports that it is half-way.
+class StopHalfWay : public HeadlessPlatform {
+ public:
+  std::function<void()> stop;
+  void SetStatusTitle(const std::string& text) override {
+    HeadlessPlatform::SetStatusTitle(text);
+    if (text == "FS Dither 50% done.") stop();
+  }
+};
+
+// The dither polls the one stop signal per row: the user's load cancel, its worker's stop and
+// the end of the program each end it half-way with 2, the palette untouched.
+TEST_F(SystemDitherTest, EveryStopSignalEndsTheDitherAtTheNextRow) {
+  const std::string path = dir_.File("none.dth");
+  g_warnings = false;
+  StopHalfWay platform;
+  platform.SetEcho(false);
+  SetPlatform(&platform);
+  enum class Stop { kLoadCancel, kWorkerStop, kShutdown };
+  for (Stop stop : {Stop::kLoadCancel, Stop::kWorkerStop, Stop::kShutdown}) {
+    SCOPED_TRACE(static_cast<int>(stop));
+    TestPicture pic(40, 200);
+    const std::vector<uint8_t> before = pic.pixels;
+    int32_t count = 17;
+    int result = -1;
+    ThreadSlot slot("dither");
+    ASSERT_TRUE(slot.Start([&](WorkerControl& control) {
+      platform.stop = [&] {
+        if (stop == Stop::kLoadCancel) g_loadCancel = true;
+        if (stop == Stop::kWorkerStop) control.RequestStop();
+        if (stop == Stop::kShutdown) BeginShutdown();
+      };
+      result = DitherToSystem(pic.pixels.data(), pic.red, pic.green, pic.blue, pic.width,
+                              pic.height, &count, path);
+    }));
+    ASSERT_TRUE(slot.Wait(std::chrono::seconds(10)));
+    g_loadCancel = false;
+    ResetShutdownForTesting();
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(count, 17);
+    EXPECT_EQ(pic.red[1], 15);
+    // Rows up to the half-way report are converted, the rest untouched.
+    EXPECT_NE(pic.pixels, before);
+    EXPECT_TRUE(std::equal(pic.pixels.begin() + 102 * 40, pic.pixels.end(), before.begin() + 102 * 40));
+  }
 }
 
 }  // namespace

@@ -89,5 +89,52 @@ TEST(IdleStarvationGuard, EndsWhenTheWatchedWorkerEnds) {
   ender.join();
 }
 
+// The end of the program stops every worker, in a slot (even behind a closed pause gate) or
+// not, the starvation guard included, and starts none afterwards. A worker that never reaches a
+// safe point is reported once the time is up.
+TEST(Shutdown, StopsEveryWorkerAndStartsNoneAfterwards) {
+  // Workers of earlier tests deregister just after their slot has cleared.
+  for (int i = 0; i < 1000 && RunningWorkers() > 0; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(RunningWorkers(), 0);
+  auto spin = [](WorkerControl&) {
+    while (!StopSignalled()) std::this_thread::sleep_for(1ms);
+  };
+  ThreadSlot slot("test");
+  ASSERT_TRUE(slot.Start([](WorkerControl& c) {
+    while (!c.CheckPoint()) std::this_thread::sleep_for(1ms);
+  }));
+  slot.Pause();
+  WorkerThread loose;
+  ASSERT_TRUE(loose.Start(spin));
+  std::atomic<pid_t> watched{CurrentTid()};
+  StartIdleStarvationGuard(watched);
+  std::atomic<bool> stuck{true};
+  WorkerThread stuckOne;
+  ASSERT_TRUE(stuckOne.Start([&](WorkerControl&) {
+    while (stuck) std::this_thread::sleep_for(1ms);
+  }));
+  EXPECT_EQ(RunningWorkers(), 4);
+
+  BeginShutdown();
+  EXPECT_FALSE(StopAllWorkersAndWait(300ms));
+  EXPECT_EQ(RunningWorkers(), 1);  // only the one that never looks at its stop signal
+  EXPECT_FALSE(slot.Busy());
+  EXPECT_FALSE(slot.Start(spin));
+  EXPECT_FALSE(WorkerThread().Start(spin));
+  stuck = false;
+  EXPECT_TRUE(StopAllWorkersAndWait(5s));
+  EXPECT_EQ(RunningWorkers(), 0);
+  ResetShutdownForTesting();
+}
+
+// Called on a worker (exit() on a worker thread), the wait does not wait for that worker.
+TEST(Shutdown, AWorkerDoesNotWaitForItself) {
+  ThreadSlot slot("test");
+  std::atomic<int> result{-1};
+  ASSERT_TRUE(slot.Start([&](WorkerControl&) { result = StopAllWorkersAndWait(5s); }));
+  ASSERT_TRUE(slot.Wait(10s));
+  EXPECT_EQ(result, 1);  // not a time-out
+}
+
 }  // namespace
 }  // namespace pixavue

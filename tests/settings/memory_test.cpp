@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+
+#include "platform/threads.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
 
@@ -74,6 +77,32 @@ TEST_F(SwapperCheckTest, ShortMemoryAsksAndNoAllocates) {
   g_free = 5200000;  // exactly request + margin: no question
   ASSERT_EQ(CheckSwapperSpace(b, 1200000), 0);
   EXPECT_EQ(platform_.Messages().size(), 1u);
+}
+
+// "Terminate Pixavue ?" answered Yes, here on a worker: the main window is asked to close with
+// exit code 1 (the process goes on until it has), every worker's stop signal is set, and the
+// allocation fails for its caller.
+TEST_F(SwapperCheckTest, YesOnAWorkerClosesThroughTheMainWindowAndTheAllocationFails) {
+  g_swapperCheck = 0x20003;
+  g_free = 0;
+  platform_.QueueAnswer(kAnswerYes);
+  Block b;
+  int result = 0;
+  bool stopping = false;
+  ThreadSlot slot("load");
+  ASSERT_TRUE(slot.Start([&](WorkerControl&) {
+    result = CheckSwapperSpace(b, 2000000);
+    stopping = LoadCancelled();
+  }));
+  ASSERT_TRUE(slot.Wait(std::chrono::seconds(10)));
+  const bool shutdown = ShutdownBegun();
+  ResetShutdownForTesting();
+  EXPECT_NE(result, 0);
+  EXPECT_TRUE(b.empty());
+  EXPECT_TRUE(platform_.CloseRequested());
+  EXPECT_EQ(platform_.CloseExitCode(), 1);
+  EXPECT_TRUE(stopping);
+  EXPECT_TRUE(shutdown);
 }
 
 TEST_F(SwapperCheckTest, FailedQueryWarnsAndStillAllocates) {

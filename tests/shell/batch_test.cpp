@@ -25,6 +25,11 @@ class BatchTest : public test::PixavueTest {
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // What the last run wrote to standard error.
+  std::string Said() {
+    std::vector<uint8_t> bytes = test::ReadFileBytes(dir_.File("stderr.txt"));
+    return std::string(bytes.begin(), bytes.end());
+  }
   test::ScratchDir dir_;
 };
 
@@ -37,6 +42,8 @@ TEST_F(BatchTest, ConvertsWithoutADisplayToAnOs2BitmapInTheSystemColours) {
     std::filesystem::remove(out);
     ASSERT_EQ(Run(std::string(mode) + " " + test::TestDataPath("bmp/bmpsuite_g_pal8.bmp") + " " + out), 0)
         << mode;
+    // Nothing about the table is asked or advised, on the first start or after it.
+    EXPECT_EQ(Said().find("Pixavue.dth"), std::string::npos) << mode << ": " << Said();
     auto bytes = test::ReadFileBytes(out);
     ASSERT_GT(bytes.size(), 78u);
     EXPECT_EQ(bytes[14], 64);  // OS/2 2.x information header
@@ -58,11 +65,25 @@ TEST_F(BatchTest, ConvertsWithoutADisplayToAnOs2BitmapInTheSystemColours) {
     ASSERT_TRUE(test::ReadPpm(test::TestDataPath("bmp/bmpsuite_g_pal8.bmp.ref.ppm"), ref));
     EXPECT_GT(test::Psnr(test::ExpandPicture(px.data(), w, h, r, g, b), ref), 18.0);
   }
-  // The first start wrote the palette snapshot and a settings file; the dither-table question
-  // was answered No, so no table exists and the dither said so on standard error.
+  // The first start wrote the palette snapshot and a settings file, and the first dither made
+  // the table and kept it beside them.
   EXPECT_TRUE(std::filesystem::exists(dir_.File("Pixavue.pal")));
   EXPECT_EQ(std::filesystem::file_size(dir_.File("Pixavue.ini")), 2852u);
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("Pixavue.dth")));
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("Pixavue.dth")), 131584u);
+}
+
+// A batch run where an earlier one left the palette snapshot but no table (as older versions
+// did) makes the table quietly too, instead of advising to delete a file.
+TEST_F(BatchTest, APaletteWithoutATableGetsItsTableQuietly) {
+  if (!std::filesystem::exists(std::string(PIXAVUE_BINARY_DIR) + "/pixavue"))
+    GTEST_SKIP() << "the program was not built";
+  std::string in = dir_.File("in.ppm");
+  ASSERT_TRUE(test::WriteFileBytes(in, {'P', '6', ' ', '2', ' ', '1', ' ', '2', '5', '5', '\n',
+                                        200, 30, 40, 10, 90, 250}));
+  ASSERT_TRUE(test::WriteFileBytes(dir_.File("Pixavue.pal"), std::vector<uint8_t>(768, 0x80)));
+  ASSERT_EQ(Run("-b " + in + " " + dir_.File("out.bmp")), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("Pixavue.dth")), 131584u);
+  EXPECT_EQ(Said().find("Pixavue.dth"), std::string::npos) << Said();
 }
 
 TEST_F(BatchTest, AnUnreadableInputWritesNothingAndFails) {

@@ -7,6 +7,7 @@
 #include "color/system_dither.h"
 #include "core/app_paths.h"
 #include "core/thread_slots.h"
+#include "shell/loader.h"
 #include "support/test_support.h"
 
 namespace pixavue {
@@ -35,12 +36,37 @@ TEST_F(StartupTest, FirstStartWritesThePaletteAndNoLeavesTheTableUnbuilt) {
   EXPECT_EQ(platform_.Messages().size(), 1u);
 }
 
-TEST_F(StartupTest, YesStartsTheBuildInTheLoadSlot) {
+// The build has a slot of its own: a file (the one named on the command line, say) is loaded
+// and shown while the table is being built.
+TEST_F(StartupTest, YesStartsTheBuildAndAFileStillLoads) {
   platform_.QueueAnswer(kAnswerYes);
   EXPECT_TRUE(SetUpSystemPalette());
-  EXPECT_TRUE(g_loadSlot.Busy());  // a load command is now ignored
-  EXPECT_TRUE(g_loadSlot.StopAndWait(std::chrono::seconds(30)));
+  EXPECT_TRUE(g_ditherTableSlot.Busy());
   EXPECT_FALSE(g_loadSlot.Busy());
+
+  std::string file = dir_.File("two.ppm");
+  ASSERT_TRUE(test::WriteFileBytes(file, {'P', '6', ' ', '2', ' ', '1', ' ', '2', '5', '5', '\n',
+                                          255, 0, 0, 0, 0, 255}));
+  SetCurrentFileText(file);
+  LoadCommand();
+  ASSERT_TRUE(g_loadSlot.Wait(std::chrono::seconds(30)));
+  EXPECT_STREQ(g_picture.loadName, file.c_str());
+  EXPECT_EQ(g_picture.width, 2);
+  EXPECT_EQ(g_picture.colorCount, 2);
+  EXPECT_EQ(platform_.Layouts(), 1);
+
+  EXPECT_TRUE(g_ditherTableSlot.Busy());  // the build goes on
+  EXPECT_TRUE(g_ditherTableSlot.StopAndWait(std::chrono::seconds(30)));
+}
+
+// Batch mode asks nothing on a first start: the conversion's dither makes the table itself.
+TEST_F(StartupTest, BatchModeAsksNothing) {
+  g_batch.active = true;
+  EXPECT_FALSE(SetUpSystemPalette());
+  g_batch.active = false;
+  EXPECT_EQ(test::ReadFileBytes(g_paths.palette).size(), 768u);
+  EXPECT_TRUE(platform_.Messages().empty());
+  EXPECT_FALSE(g_ditherTableSlot.Busy());
 }
 
 }  // namespace
