@@ -288,7 +288,8 @@ void SaveFileDialog::BuildControls() {
   SetControlId(quickDirBox_, kQuickDir);
   for (const auto& slot : g_settings.quickDirs) {
     std::string dir(slot, strnlen(slot, sizeof slot));
-    if (!dir.empty()) quickDirBox_->addItem(FromUtf8(dir));
+    // The item keeps the folder's own bytes; the text is only for the eye.
+    if (!dir.empty()) quickDirBox_->addItem(FromUtf8(dir), QByteArray::fromStdString(dir));
   }
   quickDirBox_->setCurrentIndex(-1);
 
@@ -439,7 +440,8 @@ void SaveFileDialog::OnDirectoryActivated(int row) {
 void SaveFileDialog::OnDriveChosen(int index) {
   const std::vector<std::string>& drives = DriveList();
   if (index < 0 || index >= static_cast<int>(drives.size())) return;
-  if (index == DriveIndexOf(folder_, drives)) return;
+  // Choosing a mount point goes there, also from a folder below it.
+  if (drives[index] == folder_) return;
   ChangeFolder(drives[index]);
   // A mount point that cannot be entered: the box goes back to the folder shown.
   const QSignalBlocker block(driveBox_);
@@ -448,7 +450,7 @@ void SaveFileDialog::OnDriveChosen(int index) {
 
 void SaveFileDialog::OnQuickDirChosen(int index) {
   if (index < 0) return;
-  std::string dir = quickDirBox_->itemText(index).toUtf8().toStdString();
+  std::string dir = quickDirBox_->itemData(index).toByteArray().toStdString();
   SetSaveAs(QuickDirSaveName(dir, SaveAsText()));
 }
 

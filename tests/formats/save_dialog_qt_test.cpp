@@ -50,6 +50,8 @@ class SaveDialogTest : public test::PixavueTest {
     PixavueTest::SetUp();
     g_tiffCompression = 0;
     g_picture = Picture{};
+    // No sub-dialog unless a test asks for one (a modal dialog nobody drives would hang it).
+    g_settings.saveFormat = kSaveGif;
     // Three files written on three days (local time), a hidden one, and a folder with one file.
     MakeFile("a.jpg", 10, 2021, 3, 5, 20);
     MakeFile("b.gif", 3, 2021, 3, 5, 8);
@@ -562,6 +564,20 @@ TEST_F(SaveDialogTest, DirectoriesChangeTheFolderAndKeepTheName) {
   EXPECT_EQ(dialog.Folder(), "/");
   EXPECT_EQ(SaveAs(dialog), QString("/cat.gif"));
   EXPECT_EQ(Control<QComboBox>(dialog, 504)->currentIndex(), 0);
+}
+
+TEST_F(SaveDialogTest, ChoosingADriveGoesToItsMountPoint) {
+  Dialog dialog(dir_.File("cat.gif"), dir_.path());
+  Open(dialog);
+  QComboBox* drives = Control<QComboBox>(dialog, 504);
+  const int own = drives->currentIndex();
+  ASSERT_GE(own, 0);
+  const std::string mountPoint = drives->itemText(own).toStdString();
+  emit drives->activated(own);  // the scratch folder lies below it
+  EXPECT_EQ(dialog.Folder(), mountPoint);
+  EXPECT_EQ(SaveAs(dialog).toStdString(), JoinPath(mountPoint, "cat.gif"));
+  EXPECT_EQ(drives->currentIndex(), own);
+  EXPECT_EQ(Lines(dialog, 503).front(), QString("/"));
 }
 
 TEST_F(SaveDialogTest, RunSaveDialogGivesTheWholePathAndPutsTheOrderBack) {
