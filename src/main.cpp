@@ -1,18 +1,73 @@
 // Pixavue: an indexed-colour image viewer and converter.
 #include <QApplication>
+#include <QString>
+#include <QtGlobal>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "core/picture.h"
+#include "shell/program.h"
 #include "shell/program_qt.h"
 
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+QtMessageHandler g_qtHandler = nullptr;
+
+// Qt warns at every start when XDG_RUNTIME_DIR is not set (servers, su, cron jobs) and then
+// uses a folder of its own: nothing a user can or needs to act on. Everything else passes.
+void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+  if (g_qtHandler) {
+    g_qtHandler(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // Without a display Qt would abort: run on its offscreen platform so that batch conversion
-  // and scripts work on servers.
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!x11 || !*x11) && (!wayland || !*wayland) && !std::getenv("QT_QPA_PLATFORM"))
+  using pixavue::CommandLine;
+  // The command line is read before anything else: with the starting folder, before the
+  // settings' startup folder can change it; and help, version and mistakes need no display.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const CommandLine cl = pixavue::ParseCommandLine(args, pixavue::CurrentDirectory());
+  switch (cl.mode) {
+    case CommandLine::Mode::Help:
+      std::fputs(pixavue::UsageText(), stdout);
+      return 0;
+    case CommandLine::Mode::Version:
+      std::printf("%s\n", pixavue::kProgramTitle);
+      return 0;
+    case CommandLine::Mode::Invalid:
+      std::fprintf(stderr, "pixavue: %s\n%s", cl.error.c_str(), pixavue::UsageText());
+      return 2;
+    default:
+      break;
+  }
+
+  // Without a display Qt would abort. Batch conversion runs on Qt's offscreen platform; a
+  // window nobody can see would wait for ever, so say so and stop (unless the user chose a
+  // platform).
+  if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM")) {
+    if (cl.mode != CommandLine::Mode::Batch) {
+      std::fputs(pixavue::NoDisplayText(), stderr);
+      return 1;
+    }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  g_qtHandler = qInstallMessageHandler(FilterQtMessages);
+
+  const std::string programPath = argc > 0 ? argv[0] : "";
   QApplication app(argc, argv);
   QApplication::setApplicationName("Pixavue");
-  return pixavue::RunProgram(argc, argv);
+  return pixavue::RunProgram(cl, programPath);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -21,9 +22,37 @@
 
 using namespace pixavue;
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: pixdump FILE\n"
+    "       pixdump --help | --version\n"
+    "Loads FILE as Pixavue does, without a window, and writes the picture as a binary PPM\n"
+    "on standard output. One line on standard error gives width, height, colour count,\n"
+    "format text and note text, separated by tabs. Exit status: 0 when the file was read,\n"
+    "1 when it could not be (the built-in picture is written instead), 2 on a usage or\n"
+    "output error. Options come from $PIXAVUEINI/Pixavue.ini when it exists.\n"
+    "Use \"pixdump -- FILE\" for a file whose name begins with '-'.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: pixdump FILE\n");
+  const char* file = nullptr;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("%s\n", kProgramTitle);
+    return 0;
+  }
+  if (argc == 2 && (argv[1][0] != '-' || std::strcmp(argv[1], "-") == 0)) {
+    file = argv[1];
+  } else if (argc == 3 && std::strcmp(argv[1], "--") == 0) {
+    file = argv[2];
+  }
+  if (!file || !*file) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   static HeadlessPlatform platform;
@@ -39,7 +68,7 @@ int main(int argc, char** argv) {
   g_settings.displaySystemPalette = 0;
   g_batch.active = true;  // no window, no palette realisation
 
-  CopyText(g_picture.loadName, argv[1]);
+  g_picture.loadName.Set(file);
   LoadPictureFile();
   const Picture& pic = g_picture;
 
@@ -61,5 +90,5 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "%d\t%d\t%d\t%s\t%s\n", pic.width, pic.height, pic.colorCount,
                pic.info.format, pic.info.note);
   if (!written) return 2;
-  return std::strcmp(pic.loadName, kInternalImageName) == 0 ? 1 : 0;
+  return pic.loadName.Is(kInternalImageName) ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "core/app_paths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -17,10 +18,23 @@ std::string ReplaceExtension(const std::string& path, const std::string& extensi
 }
 
 namespace {
-void MakeDirs(const std::string& dir) {
+// Creates `dir` and the folders above it that are missing (failures show later, when the files
+// in it cannot be written).
+void MakeDirs(const std::string& dir, mode_t mode) {
   for (size_t i = 1; i <= dir.size(); ++i) {
-    if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0700);
+    if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), mode);
   }
+}
+
+// The start-up folder can change once the settings are read: a relative folder is taken
+// against the folder the program was started in, so that the files stay where they were found.
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char* cwd = getcwd(nullptr, 0);
+  if (!cwd) return path;
+  std::string dir = cwd;
+  std::free(cwd);
+  return (dir == "/" ? "/" : dir + "/") + path;
 }
 
 bool HasExtension(const std::string& path) {
@@ -34,11 +48,14 @@ ProgramPaths ComputeProgramPaths(const std::string& programPath) {
   ProgramPaths paths;
   const char* ini = std::getenv("PIXAVUEINI");
   if (ini && *ini) {
-    paths.settings = std::string(ini) + "/Pixavue.ini";
+    const std::string dir = Absolute(ini);
+    MakeDirs(dir, 0777);  // a folder the user named: made as mkdir -p would (less the umask)
+    paths.settings = dir + "/Pixavue.ini";
     paths.palette = ReplaceExtension(paths.settings, ".pal");
   } else if (HasExtension(programPath)) {
-    paths.settings = ReplaceExtension(programPath, ".ini");
-    paths.palette = ReplaceExtension(programPath, ".pal");
+    const std::string program = Absolute(programPath);
+    paths.settings = ReplaceExtension(program, ".ini");
+    paths.palette = ReplaceExtension(program, ".pal");
   } else {
     std::string dir;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -48,7 +65,7 @@ ProgramPaths ComputeProgramPaths(const std::string& programPath) {
       const char* home = std::getenv("HOME");
       dir = std::string(home && *home ? home : "/tmp") + "/.config/pixavue";
     }
-    MakeDirs(dir);
+    MakeDirs(dir, 0700);
     paths.settings = dir + "/Pixavue.ini";
     paths.palette = dir + "/Pixavue.pal";
   }

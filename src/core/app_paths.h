@@ -14,7 +14,8 @@ struct ProgramPaths {
 
 // With PIXAVUEINI set to D: D/Pixavue.ini and D/Pixavue.pal. Otherwise, when the program's own
 // path has an extension, beside the program with that extension replaced; when it has none
-// (the Linux case), in $XDG_CONFIG_HOME/pixavue (default ~/.config/pixavue), created if needed.
+// (the Linux case), in $XDG_CONFIG_HOME/pixavue (default ~/.config/pixavue). The folder is
+// created when missing; relative paths are made absolute against the current folder.
 ProgramPaths ComputeProgramPaths(const std::string& programPath);
 
 // Replaces everything from the last '.' of the file name part by `extension` (which includes the

@@ -1,18 +1,146 @@
 #include "core/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstring>
-#include <vector>
+#include <mutex>
+#include <set>
 
 namespace pixavue {
 
+namespace {
+
+// Temporary files are named ".pixavue-" and six letters or digits, whatever the target's
+// name, so that a name of up to 255 bytes can still be written. Earlier versions named them
+// after the target ("out.bmp.pixavue-XXXXXX"); leftovers of both kinds are removed.
+constexpr char kTempPrefix[] = ".pixavue-";
+constexpr size_t kTempPrefixLength = sizeof kTempPrefix - 1;
+constexpr size_t kTempRandomLength = 6;
+
+std::atomic<bool> g_namedTemporary{false};
+
+std::string RandomSuffix() {
+  static constexpr char kChars[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint8_t bytes[kTempRandomLength];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    // No entropy yet (very early boot): the clock and a counter still make names unlikely to
+    // collide, and every create is exclusive anyway.
+    static std::atomic<uint64_t> counter{0};
+    uint64_t v = static_cast<uint64_t>(
+                     std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 (static_cast<uint64_t>(getpid()) << 32) ^ (counter++ * 0x9E3779B97F4A7C15ull);
+    for (auto& b : bytes) {
+      b = static_cast<uint8_t>(v);
+      v = (v >> 8) | (v << 56);
+    }
+  }
+  std::string s;
+  for (uint8_t b : bytes) s += kChars[b % (sizeof kChars - 1)];
+  return s;
+}
+
+std::string DirName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Follows symbolic links from `path` to the name that is finally replaced or created (a link
+// to a missing file creates that file). Returns 0 or an errno value.
+int ResolveLinks(std::string path, std::string& out) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      out = path;
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      out = path;
+      return 0;
+    }
+    char link[PATH_MAX + 1];
+    ssize_t n = readlink(path.c_str(), link, sizeof link);
+    if (n < 0) return errno;
+    if (n == 0 || static_cast<size_t>(n) >= sizeof link) return ENAMETOOLONG;
+    std::string next(link, static_cast<size_t>(n));
+    if (next[0] != '/') {
+      std::string dir = DirName(path);
+      next = (dir == "/" ? "/" : dir + "/") + next;
+    }
+    path = std::move(next);
+  }
+  return ELOOP;
+}
+
+bool IsTemporaryName(const char* name) {
+  const size_t n = std::strlen(name);
+  if (n < kTempPrefixLength + kTempRandomLength) return false;
+  const char* tail = name + n - (kTempPrefixLength + kTempRandomLength);
+  if (std::memcmp(tail, kTempPrefix, kTempPrefixLength) != 0) return false;
+  for (size_t i = kTempPrefixLength; i < kTempPrefixLength + kTempRandomLength; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(tail[i]))) return false;
+  return true;
+}
+
+// Removes the temporary files that runs ended in the middle of a write (killed, or the machine
+// went down) left in `folder`. A file still being written is locked by its writer and kept.
+// Each folder is looked at once per run.
+void RemoveLeftovers(const std::string& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> done;
+  {
+    std::lock_guard lock(mutex);
+    if (!done.insert(folder).second) return;
+  }
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const int dfd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    struct stat named;
+    if (fstatat(dfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode) || named.st_uid != geteuid())
+      continue;
+    int fd = openat(dfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat opened;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
+        fstatat(dfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+      unlinkat(dfd, entry->d_name, 0);
+    close(fd);
+  }
+  closedir(dir);
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);  // the rename's durability only: the file itself is already synced
+  close(fd);
+}
+
+}  // namespace
+
+void AtomicFile::SetNamedTemporaryForTesting(bool named) { g_namedTemporary = named; }
+
 std::string AtomicFile::Reason() const {
+  if (!reason_.empty()) return reason_;
   if (!failed_ && errno_ == 0) return {};
   return std::strerror(errno_ ? errno_ : EIO);
 }
@@ -21,47 +149,148 @@ AtomicFile::AtomicFile(size_t bufferSize) : buffer_(bufferSize ? bufferSize : 40
 
 AtomicFile::~AtomicFile() { Abort(); }
 
+void AtomicFile::Fail(int error) {
+  if (!failed_) errno_ = error ? error : EIO;
+  failed_ = true;
+}
+
 bool AtomicFile::Open(const std::string& targetPath) {
   Abort();
   target_ = targetPath;
-  // The temporary file lives in the target's folder so that the final rename stays on one
-  // file system and is atomic.
-  std::string pattern = targetPath + ".pixavue-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
-    errno_ = errno;
-    return false;
-  }
-  // Give the new file the permissions an ordinary create would (mkstemp uses 0600); keep the
-  // mode of a file that is being replaced.
-  struct stat st;
-  if (stat(targetPath.c_str(), &st) == 0) {
-    fchmod(fd, st.st_mode & 07777);
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-  file_ = fdopen(fd, "wb");
-  if (!file_) {
-    close(fd);
-    unlink(name.data());
-    return false;
-  }
-  temp_ = name.data();
-  used_ = 0;
+  finalPath_.clear();
+  folder_.clear();
   written_ = 0;
   failed_ = false;
   errno_ = 0;
+  reason_.clear();
+  if (targetPath.empty()) {
+    Fail(ENOENT);
+    return false;
+  }
+
+  struct stat st;
+  if (stat(targetPath.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      reason_ = "It is a folder, not a file";
+      Fail(EISDIR);
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      // A device or a FIFO (also reached through a link such as /dev/stdout) is written into;
+      // replacing it would take the device away from everybody.
+      int fd = open(targetPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) {
+        Fail(errno);
+        return false;
+      }
+      fd_ = fd;
+      mode_ = Mode::Straight;
+      // A pipe cannot go back to patch a length field: its output is held until complete.
+      holding_ = lseek(fd, 0, SEEK_CUR) < 0;
+      return true;
+    }
+  } else if (errno != ENOENT) {
+    Fail(errno);  // a name too long, a part of the path that is no folder, no permission, ...
+    return false;
+  }
+
+  if (int error = ResolveLinks(targetPath, finalPath_)) {
+    Fail(error);
+    return false;
+  }
+  folder_ = DirName(finalPath_);
+  RemoveLeftovers(folder_);
+  OldFile old;
+  bool replacing = false;
+  if (lstat(finalPath_.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {  // changed under our feet since the first look
+      Fail(EEXIST);
+      return false;
+    }
+    old = {st.st_mode, st.st_uid, st.st_gid};
+    replacing = true;
+  }
+  if (!CreateTemporary(replacing ? &old : nullptr)) return false;
+  mode_ = Mode::Replace;
   return true;
+}
+
+bool AtomicFile::CreateTemporary(const OldFile* old) {
+  // A new file gets 0666 less the umask, as an ordinary create would; a replaced file's mode is
+  // set below once the file can no longer be opened by others in between.
+  const mode_t mode = old ? 0600 : 0666;
+  int fd = -1;
+  static const bool procFds = access("/proc/self/fd", X_OK) == 0;
+  if (!g_namedTemporary && (procFds || geteuid() == 0)) {
+    fd = open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      Fail(errno);
+      return false;
+    }
+  }
+  if (fd >= 0) {
+    flock(fd, LOCK_EX);  // it gets a name for a moment before the rename: not a leftover then
+  } else {
+    // No unnamed files on this file system: a short name that a later run recognises.
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      std::string name = folder_ + "/" + kTempPrefix + RandomSuffix();
+      fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        Fail(errno);
+        return false;
+      }
+      // Locked while it exists, so that another run does not take it for a leftover. Another
+      // run may have removed it as one just before the lock: then start again.
+      flock(fd, LOCK_EX);
+      struct stat st;
+      if (fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        close(fd);
+        fd = -1;
+        continue;
+      }
+      tempPath_ = std::move(name);
+    }
+    if (fd < 0) {
+      Fail(EEXIST);
+      return false;
+    }
+  }
+  if (old) {
+    // Only root may give a file away; otherwise the new file stays ours. The mode follows the
+    // owner change, which clears the set-id bits.
+    if (fchown(fd, old->uid, old->gid) != 0) {
+    }
+    fchmod(fd, old->mode & 07777);
+  }
+  fd_ = fd;
+  return true;
+}
+
+void AtomicFile::WriteOut(const uint8_t* data, size_t size) {
+  while (size > 0 && !failed_) {
+    ssize_t n = ::write(fd_, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+      return;
+    }
+    if (n == 0) {
+      Fail(EIO);
+      return;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
 }
 
 void AtomicFile::Flush() {
   if (used_ == 0) return;
-  if (!failed_ && file_) {
-    if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) Fail();
+  if (!failed_) {
+    if (holding_)
+      held_.insert(held_.end(), buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(used_));
+    else if (mode_ != Mode::Closed)
+      WriteOut(buffer_.data(), used_);
   }
   written_ += used_;
   used_ = 0;
@@ -98,48 +327,91 @@ void AtomicFile::PutBE32(uint32_t v) {
 
 void AtomicFile::PatchLE32(uint64_t offset, uint32_t value) {
   if (offset + 4 > Written()) {
-    Fail();
+    Fail(EINVAL);
     return;
   }
   const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
   for (int i = 0; i < 4; ++i) {
-    uint64_t at = offset + i;
+    const uint64_t at = offset + i;
     if (at >= written_) {
       buffer_[at - written_] = bytes[i];  // still in the buffer
+    } else if (failed_) {
       continue;
+    } else if (holding_) {
+      held_[at] = bytes[i];
+    } else if (mode_ != Mode::Closed) {
+      if (pwrite(fd_, &bytes[i], 1, static_cast<off_t>(at)) != 1) Fail(errno);
     }
-    if (failed_ || !file_) continue;
-    // Already on disk: write through the file position and come back to the end.
-    if (std::fflush(file_) != 0 || std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0 ||
-        std::fputc(bytes[i], file_) == EOF || std::fseek(file_, 0, SEEK_END) != 0)
-      Fail();
   }
 }
 
+bool AtomicFile::LinkTemporary() {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = folder_ + "/" + kTempPrefix + RandomSuffix();
+    int rc = linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    int error = errno;
+    // Without /proc, root can link the descriptor itself.
+    if (rc != 0 && error == ENOENT && access("/proc/self/fd", X_OK) != 0)
+      rc = linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    if (rc == 0) {
+      tempPath_ = std::move(name);
+      return true;
+    }
+    if (error != EEXIST) {
+      Fail(error);
+      return false;
+    }
+  }
+  Fail(EEXIST);
+  return false;
+}
+
 bool AtomicFile::Commit() {
-  if (!file_) return false;
+  if (mode_ == Mode::Closed) {
+    Fail(EBADF);
+    return false;
+  }
   Flush();
-  if (std::fflush(file_) != 0) Fail();
-  if (!failed_ && fsync(fileno(file_)) != 0) Fail();
-  if (std::fclose(file_) != 0) Fail();
-  file_ = nullptr;
-  if (!failed_ && std::rename(temp_.c_str(), target_.c_str()) != 0) Fail();
-  if (failed_) unlink(temp_.c_str());
-  temp_.clear();
+  if (mode_ == Mode::Straight) {
+    if (!failed_ && holding_) WriteOut(held_.data(), held_.size());
+    if (close(fd_) != 0 && errno != EINTR) Fail(errno);
+    fd_ = -1;
+    held_.clear();
+    held_.shrink_to_fit();
+    holding_ = false;
+    mode_ = Mode::Closed;
+    return !failed_;
+  }
+  if (!failed_ && fsync(fd_) != 0) Fail(errno);
+  if (!failed_ && tempPath_.empty()) LinkTemporary();
+  if (!failed_ && std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail(errno);
+  if (failed_) {
+    if (!tempPath_.empty()) unlink(tempPath_.c_str());
+  } else {
+    SyncFolder(folder_);
+  }
+  tempPath_.clear();
+  close(fd_);  // after the rename: the lock marks the named file as in use until then
+  fd_ = -1;
+  mode_ = Mode::Closed;
   return !failed_;
 }
 
 void AtomicFile::Abort() {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (!tempPath_.empty()) {
+    unlink(tempPath_.c_str());
+    tempPath_.clear();
   }
-  if (!temp_.empty()) {
-    unlink(temp_.c_str());
-    temp_.clear();
-  }
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  held_.clear();
+  held_.shrink_to_fit();
+  holding_ = false;
   used_ = 0;
+  mode_ = Mode::Closed;
 }
 
 }  // namespace pixavue

@@ -1,21 +1,28 @@
 // The safe output file every writer uses.
 //
-// Writers never leave a half-written file in place of a good one: output goes to a new file
-// beside the target, which replaces the target only when everything was written and flushed.
+// Writers never leave a half-written file in place of a good one, and writing never swaps a
+// file the user did not mean out from under them:
+//   - a regular file (or a new name) is written to an unnamed temporary file in the same
+//     folder, which gets a name and replaces the target only when everything was written and
+//     synced; a process killed while writing leaves nothing behind;
+//   - a symbolic link is followed to the file it names, which is replaced; the link stays;
+//   - a device or a FIFO is written straight into (it is never replaced) and its errors (a full
+//     /dev/full) are reported; output to a FIFO or pipe is held until it is complete, as it
+//     cannot go back to patch a length field;
+//   - a folder is refused.
 // Write errors are detected and reported, never passed off as success.
 #pragma once
 
-#include <cerrno>
+#include <sys/types.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace pixavue {
 
-// An output file written beside its target and renamed over it on Commit(). Buffered; the
-// first error is remembered and every later write is skipped. Destroying an uncommitted file
-// removes the partial output and leaves the target untouched.
+// An output file, buffered; the first error is remembered and every later write is skipped.
+// Destroying an uncommitted file removes the partial output and leaves the target untouched.
 class AtomicFile {
  public:
   explicit AtomicFile(size_t bufferSize = 50000);
@@ -23,9 +30,11 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file in the target's folder. False if that is impossible.
+  // Prepares the output for `targetPath` as described above. False (with Reason() telling
+  // why) when that is impossible: a missing or read-only folder, a name too long, a folder as
+  // target, no permission, ...
   bool Open(const std::string& targetPath);
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
 
   void Put(uint8_t byte) {
     if (used_ == buffer_.size()) Flush();
@@ -45,33 +54,52 @@ class AtomicFile {
   uint64_t Written() const { return written_ + used_; }
   bool Failed() const { return failed_; }
 
-  // The target path, and the system's reason for the first failure ("No space left on device"),
-  // empty while nothing failed.
+  // The target path as given, and the reason for the first failure ("No space left on
+  // device"), empty while nothing failed.
   const std::string& Target() const { return target_; }
   std::string Reason() const;
 
-  // Flushes, syncs, closes and renames over the target. False (and the target untouched) on
-  // any error, including an earlier failed write.
+  // Completes the output: flushes, syncs and renames over the target, or writes everything
+  // into a device or FIFO. False (and a replaced target untouched) on any error, including an
+  // earlier failed write.
   bool Commit();
   // Drops the partial output.
   void Abort();
 
- private:
-  void Flush();
-  // Remembers the first failure and its errno.
-  void Fail() {
-    if (!failed_) errno_ = errno;
-    failed_ = true;
-  }
+  // Tests only: make the temporary file with a short name (".pixavue-XXXXXX" in the target's
+  // folder) instead of an unnamed one, as on file systems without unnamed files.
+  static void SetNamedTemporaryForTesting(bool named);
 
-  std::FILE* file_ = nullptr;
-  std::string target_;
-  std::string temp_;
+ private:
+  enum class Mode { Closed, Replace, Straight };
+  struct OldFile {
+    mode_t mode;
+    uid_t uid;
+    gid_t gid;
+  };
+
+  void Flush();
+  void WriteOut(const uint8_t* data, size_t size);
+  // The temporary file in folder_; `old` describes the file it replaces (null for a new one).
+  bool CreateTemporary(const OldFile* old);
+  bool LinkTemporary();
+  // Remembers the first failure and its errno.
+  void Fail(int error);
+
+  Mode mode_ = Mode::Closed;
+  int fd_ = -1;
+  std::string target_;     // as given
+  std::string finalPath_;  // the file that is replaced (the target, or what its link names)
+  std::string folder_;     // folder of finalPath_
+  std::string tempPath_;   // name of the temporary file while it has one
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
   uint64_t written_ = 0;
+  bool holding_ = false;       // Straight into a pipe: the whole output is held until Commit
+  std::vector<uint8_t> held_;
   bool failed_ = false;
-  int errno_ = 0;  // errno of the first failure
+  int errno_ = 0;        // errno of the first failure
+  std::string reason_;   // a reason of our own (a folder as target), else strerror(errno_)
 };
 
 }  // namespace pixavue

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/threads.h"
 #include "settings/memory.h"
@@ -19,7 +20,6 @@ namespace pixavue {
 
 constexpr const char* kProgramTitle = "Pixavue V1.22a";
 constexpr const char* kInternalImageName = "Internal Image";
-constexpr int kLoadNameMax = 250;  // characters kept of a file name (buffer of 252)
 
 // Fixed-size texts of the current picture, in this order (372 bytes in all).
 struct PictureInfo {
@@ -48,6 +48,33 @@ void CopyText(char (&field)[N], const std::string& text) {
 }
 void ClearInfo(PictureInfo& info);
 
+// A text that one thread sets while another may read it: copied in and out under a lock.
+class SharedText {
+ public:
+  SharedText() = default;
+  SharedText(const SharedText& other) : text_(other.Get()) {}
+  SharedText& operator=(const SharedText& other) {
+    if (this != &other) Set(other.Get());
+    return *this;
+  }
+  void Set(std::string text) {
+    std::lock_guard lock(mutex_);
+    text_ = std::move(text);
+  }
+  std::string Get() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+  bool Is(const char* text) const {
+    std::lock_guard lock(mutex_);
+    return text_ == text;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string text_;
+};
+
 // The current picture: width x height palette indices, bottom row first, rows packed without
 // gaps; a palette of `colorCount` entries in three separate arrays.
 struct Picture {
@@ -58,7 +85,10 @@ struct Picture {
   uint8_t red[256] = {};
   uint8_t green[256] = {};
   uint8_t blue[256] = {};
-  char loadName[252] = {};
+  // Full path of the current file, whatever its length: the file is always opened by this
+  // name ("Internal Image" while the built-in picture is shown). Texts shown to the user
+  // (info.fileName, the title) are shortened copies.
+  SharedText loadName;
   PictureInfo info = {};
 };
 

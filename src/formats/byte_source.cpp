@@ -1,9 +1,12 @@
 #include "formats/byte_source.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "core/input_file.h"
 
 namespace pixavue {
 
@@ -11,11 +14,13 @@ ByteSource::~ByteSource() { Close(); }
 
 bool ByteSource::OpenFile(const char* path, size_t bufferSize) {
   Close();
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
+  // Regular files only, opened without blocking: a FIFO or a device is refused, never waited on.
+  int fd = OpenInputFile(path);
+  if (fd < 0) return false;
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  FILE* f = fstat(fd, &st) == 0 ? fdopen(fd, "rb") : nullptr;
+  if (!f) {
+    close(fd);
     return false;
   }
   file_ = f;

@@ -1,8 +1,15 @@
 #include "formats/gif_reader.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "formats/bmp_writer.h"
 #include "formats/lzw.h"
@@ -419,18 +426,63 @@ bool ReadImage(GifLoad& g, const ImageDescriptor& d, Block& pixels, int& colors)
   return true;
 }
 
-// Writes one image of a broken-apart file (top row first in `pixels`, turned bottom row first
-// here) as an uncompressed OS/2 bitmap "mpgifNN.bmp" in the current folder.
-void WritePart(int number, uint8_t* pixels, int32_t width, int32_t height, const uint8_t* red,
-               const uint8_t* green, const uint8_t* blue) {
-  FlipPicture(pixels, width, height, 1);
+// The number after which a new series of broken-apart images starts: the highest of the
+// "mpgifNN.bmp" files already in the current folder, so that a new series replaces none of
+// them and keeps its numbers together.
+int LastPartNumber() {
+  int last = 0;
+  DIR* dir = opendir(".");
+  if (!dir) return 0;
+  while (const dirent* entry = readdir(dir)) {
+    const char* p = entry->d_name;
+    if (std::strncmp(p, "mpgif", 5) != 0) continue;
+    p += 5;
+    int number = 0, digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 6; ++p, ++digits) number = number * 10 + (*p - '0');
+    if (digits > 0 && std::strcmp(p, ".bmp") == 0) last = std::max(last, number);
+  }
+  closedir(dir);
+  return last;
+}
+
+// Takes the next free name of the series by creating it, empty and exclusively: a file of that
+// name made meanwhile by someone else is skipped, never written over. Empty when no name is
+// left; `reserved` says whether the empty file was made (and is to go again if the write fails).
+std::string ReservePartName(int& next, bool& reserved) {
+  reserved = false;
+  if (next == 0) next = LastPartNumber() + 1;
   char name[32];
-  std::snprintf(name, sizeof name, "mpgif%2.2d.bmp", number);
+  while (next < 1000000) {
+    std::snprintf(name, sizeof name, "mpgif%2.2d.bmp", next++);
+    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      reserved = true;
+      return name;
+    }
+    if (errno != EEXIST) return name;  // the writer then says why the folder takes no file
+  }
+  return {};
+}
+
+// Writes one image of a broken-apart file (top row first in `pixels`, turned bottom row first
+// here) as an uncompressed OS/2 bitmap "mpgifNN.bmp" in the current folder, with the next free
+// number of the series.
+void WritePart(int& nextNumber, uint8_t* pixels, int32_t width, int32_t height,
+               const uint8_t* red, const uint8_t* green, const uint8_t* blue) {
+  FlipPicture(pixels, width, height, 1);
+  bool reserved = false;
+  const std::string name = ReservePartName(nextNumber, reserved);
+  if (name.empty()) return;
   const int32_t savedFormat = g_settings.saveFormat;
   const int32_t savedRle = g_settings.rleEncode;
   g_settings.saveFormat = kSaveOs2Bmp;
   g_settings.rleEncode = 0;
-  WriteBMP(name, pixels, width, height, red, green, blue, 256);
+  if (WriteBMP(name.c_str(), pixels, width, height, red, green, blue, 256) != 0 && reserved) {
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+      unlink(name.c_str());
+  }
   g_settings.saveFormat = savedFormat;
   g_settings.rleEncode = savedRle;
 }
@@ -477,6 +529,7 @@ Block LoadGIFFromSource(ByteSource& src, const char* path, int32_t* width, int32
   int colors = 0;
   int images = 0;
   bool breakApart = false;
+  int partNumber = 0;  // number of the next broken-apart file; 0 until the first is written
   while (!g.fileEnded && !LoadCancelled()) {
     const uint8_t type = src.Get();
     if (src.Eof()) break;
@@ -496,7 +549,7 @@ Block LoadGIFFromSource(ByteSource& src, const char* path, int32_t* width, int32
           if (!AskYesNo("GIF Question", kBreakApartQuestion)) break;
           breakApart = true;
         }
-        WritePart(images, pixels.data(), pictureWidth, pictureHeight, red, green, blue);
+        WritePart(partNumber, pixels.data(), pictureWidth, pictureHeight, red, green, blue);
         pixels.Reset();
       }
       if (!ReadImage(g, d, pixels, colors)) return {};
@@ -527,7 +580,7 @@ Block LoadGIFFromSource(ByteSource& src, const char* path, int32_t* width, int32
   if (LoadCancelled()) return {};
 
   if (breakApart) {
-    WritePart(images, pixels.data(), pictureWidth, pictureHeight, red, green, blue);
+    WritePart(partNumber, pixels.data(), pictureWidth, pictureHeight, red, green, blue);
   } else {
     FlipPicture(pixels.data(), pictureWidth, pictureHeight, 1);
   }

@@ -2,7 +2,8 @@
 //
 // A file with several images shows its first image, or, when the user agrees, is broken apart:
 // every image is written as an OS/2 bitmap mpgif01.bmp, mpgif02.bmp, ... in the current folder
-// and the last one is shown.
+// (numbered on after the mpgifNN.bmp files already there, which are never replaced) and the
+// last one is shown.
 #pragma once
 
 #include <cstdint>

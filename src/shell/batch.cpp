@@ -20,7 +20,7 @@ void BatchThreadBody(WorkerControl&) {
     std::lock_guard lock(PictureMutex());
     g_picture.pixels.Reset();
   }
-  CopyText(g_picture.loadName, g_batch.input);
+  g_picture.loadName.Set(g_batch.input);
   g_settings.displaySystemPalette = 1;
 
   int exitCode = kExitOk;
@@ -37,7 +37,7 @@ void BatchThreadBody(WorkerControl&) {
     }
     g_loadSlot.Wait(std::chrono::hours(24 * 365));
 
-    if (std::strcmp(g_picture.loadName, kInternalImageName) == 0) {
+    if (g_picture.loadName.Is(kInternalImageName)) {
       // The input could not be read: writing the built-in picture would pass a failure off as
       // a conversion. The reason is already in the note (and on standard error).
       exitCode = kExitFatal;

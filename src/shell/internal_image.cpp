@@ -164,7 +164,7 @@ Block LoadInternalImage(uint8_t* red, uint8_t* green, uint8_t* blue, int32_t* wi
 void ShowInternalImage() {
   Picture& p = g_picture;
   p.pixels = LoadInternalImage(p.red, p.green, p.blue, &p.width, &p.height, &p.colorCount, &p.info);
-  CopyText(p.loadName, kInternalImageName);
+  p.loadName.Set(kInternalImageName);
 }
 
 }  // namespace pixavue

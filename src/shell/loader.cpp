@@ -1,7 +1,9 @@
 #include "shell/loader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include "shell/display.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
+#include "core/input_file.h"
 #include "shell/internal_image.h"
 #include "core/thread_slots.h"
 
@@ -29,19 +32,44 @@ bool StartsWith(const uint8_t* bytes, const char* text) {
   return std::strncmp(reinterpret_cast<const char*>(bytes), text, std::strlen(text)) == 0;
 }
 
-// Reads up to n first bytes of a file; false when it cannot be opened.
-bool ReadFirstBytes(const char* path, uint8_t* out, size_t n) {
+// Why a file could not be opened: errno, and what the path is when it is no regular file.
+struct OpenFailure {
+  int error = 0;
+  const char* what = nullptr;
+};
+
+// Reads up to n first bytes of a file; false when it cannot be opened or is no regular file.
+// Never blocks: a FIFO or a device is refused without being read.
+bool ReadFirstBytes(const std::string& path, uint8_t* out, size_t n,
+                    OpenFailure* failure = nullptr) {
   std::memset(out, 0, n);
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  struct stat st;
-  bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-  if (regular) {
-    size_t got = std::fread(out, 1, n, f);
-    (void)got;  // bytes past a short file's end stay 0
+  const char* what = nullptr;
+  int fd = OpenInputFile(path.c_str(), &what);
+  if (fd < 0) {
+    if (failure) *failure = {errno, what};
+    return false;
   }
-  std::fclose(f);
-  return regular;
+  size_t got = 0;
+  while (got < n) {  // bytes past a short file's end stay 0
+    ssize_t r = read(fd, out + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  close(fd);
+  return true;
+}
+
+// The message for a file the load command or the load thread cannot open: "FIle %s not found",
+// with the system's reason on a line below it when the file is there but cannot be read (shown
+// in boxes only: the note is one line), or what the path is when it is no file at all.
+std::string CannotOpenText(const std::string& name, const OpenFailure& failure,
+                           bool withReason = true) {
+  if (failure.what) return NotAPictureFileText(name, failure.what);
+  std::string text = "FIle " + name + " not found";
+  if (withReason && failure.error != ENOENT && failure.error != 0)
+    text += "\n" + std::string(std::strerror(failure.error));
+  return text;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -80,7 +108,7 @@ int RecognizeFormat(const uint8_t b[8]) {
 
 void SetCurrentFileText(const std::string& text) {
   std::lock_guard lock(g_textMutex);
-  g_currentFileText = text.substr(0, kLoadNameMax);
+  g_currentFileText = text;
 }
 
 std::string CurrentFileText() {
@@ -94,10 +122,19 @@ void LoadPictureFile() {
   Picture& pic = g_picture;
   pic.info.note[0] = 0;
   g_loading = true;
-  const std::string name = pic.loadName;
+  const std::string name = pic.loadName.Get();
 
   uint8_t first[8];
-  ReadFirstBytes(name.c_str(), first, sizeof first);  // an unopenable file leaves zeros
+  OpenFailure failure;
+  if (!ReadFirstBytes(name, first, sizeof first, &failure) && failure.what) {
+    // A folder, a device or a FIFO: no reader is given it.
+    SetNote(pic.info, "%s", NotAPictureFileText(name, failure.what).c_str());
+    if (g_warnings) ErrorBox("Warning Error", NotAPictureFileText(name, failure.what));
+    ShowInternalImage();
+    SetStatusTitle(kProgramTitle);
+    return;
+  }
+  // A file that cannot be opened leaves zeros: the Targa reader then reports it.
   int state = RecognizeFormat(first);
   pic.colorCount = 256;
 
@@ -125,10 +162,9 @@ void LoadPictureFile() {
     SetNote(pic.info, "File %s is an unknown filetype.", name.c_str());
     bool readAsTarga = false;
     if (g_warnings && FormatFor(kFormatTarga).reader) {
-      char question[400];
-      std::snprintf(question, sizeof question, "File %s is of unknown type to me, read as Targa ?",
-                    name.c_str());
-      readAsTarga = AskYesNo("Warning Error", question, false, MsgIcon::Error);
+      readAsTarga = AskYesNo("Warning Error",
+                             "File " + name + " is of unknown type to me, read as Targa ?", false,
+                             MsgIcon::Error);
     }
     if (!readAsTarga) {
       ShowInternalImage();
@@ -146,7 +182,8 @@ void LoadPictureFile() {
       SetNote(pic.info, "File Load Cancelled: %s.", name.c_str());
     } else {
       SetNote(pic.info, "Problem loading %s.", name.c_str());
-      if (g_warnings) ErrorBox("Warning Error", pic.info.note);
+      // The note is cut to its field; the box names the whole path.
+      if (g_warnings) ErrorBox("Warning Error", "Problem loading " + name + ".");
     }
     ShowInternalImage();
   };
@@ -175,9 +212,11 @@ void LoadThreadBody(WorkerControl&) {
   Platform& platform = CurrentPlatform();
   platform.SetMenuState(4);
   uint8_t probe[1];
-  if (!ReadFirstBytes(pic.loadName, probe, 0)) {
-    SetNote(pic.info, "FIle %s not found", pic.loadName);
-    if (g_warnings) ErrorBox("Warning Error", pic.info.note);
+  const std::string name = pic.loadName.Get();
+  OpenFailure failure;
+  if (!ReadFirstBytes(name, probe, 0, &failure)) {
+    SetNote(pic.info, "%s", CannotOpenText(name, failure, false).c_str());
+    if (g_warnings) ErrorBox("Warning Error", CannotOpenText(name, failure));
     ShowInternalImage();
     platform.SetMenuState(5);
     DisplaySetUp();
@@ -216,16 +255,13 @@ int LoadCommand() {
   }
 
   uint8_t first[10];
-  if (!ReadFirstBytes(name.c_str(), first, sizeof first)) {
-    if (g_warnings) {
-      char text[400];
-      std::snprintf(text, sizeof text, "FIle %s not found", name.c_str());
-      ErrorBox("File Load Error", text);
-    }
+  OpenFailure failure;
+  if (!ReadFirstBytes(name, first, sizeof first, &failure)) {
+    if (g_warnings) ErrorBox("File Load Error", CannotOpenText(name, failure));
     return 0;
   }
   // The load name changes only for a file that exists, so the picture shown keeps its name.
-  CopyText(g_picture.loadName, name);
+  g_picture.loadName.Set(name);
   if (StartsWith(first, "Pixavue")) {
     platform.PostCommand(1003);
   } else if (StartsWith(first, "PixScript") || StartsWith(first, "/*")) {

@@ -1,10 +1,13 @@
 #include "shell/program.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "core/alerts.h"
 #include "shell/batch.h"
@@ -14,24 +17,64 @@
 
 namespace pixavue {
 
+namespace {
+
+// A name made absolute against the starting folder, so that a later change of the current
+// folder (the settings' startup folder) cannot make it name another file. Empty when the
+// starting folder is unknown.
+std::string MakeAbsolute(const std::string& name, const std::string& currentDir) {
+  if (!name.empty() && name[0] == '/') return name;
+  if (currentDir.empty()) return {};
+  if (currentDir == "/") return "/" + name;
+  return currentDir + "/" + name;
+}
+
+CommandLine Invalid(std::string error) {
+  CommandLine cl;
+  cl.mode = CommandLine::Mode::Invalid;
+  cl.error = std::move(error);
+  return cl;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& currentDir) {
   CommandLine cl;
-  if (args.size() == 3 && (args[0] == "-b" || args[0] == "-bs")) {
+  const bool batch = !args.empty() && (args[0] == "-b" || args[0] == "-bs");
+  if (batch) {
+    if (args.size() != 3) return Invalid(args[0] + " needs an input and an output file");
     cl.mode = CommandLine::Mode::Batch;
-    cl.input = args[1];
-    cl.output = args[2];
+    cl.input = MakeAbsolute(args[1], currentDir);
+    cl.output = MakeAbsolute(args[2], currentDir);
+    if (cl.input.empty() || cl.output.empty())
+      return Invalid("the current folder cannot be told: give the files as absolute paths");
     cl.slow = args[0] == "-bs";
-  } else if (args.size() == 1) {
-    cl.mode = CommandLine::Mode::OpenFile;
-    const std::string& name = args[0];
-    if (!name.empty() && name[0] == '/') {
-      cl.file = name;
-    } else if (currentDir.empty() || currentDir == "/") {
-      cl.file = "/" + name;
-    } else {
-      cl.file = currentDir + "/" + name;
-    }
+    return cl;
   }
+  std::string file;
+  if (args.size() == 1) {
+    const std::string& arg = args[0];
+    if (arg == "--help" || arg == "-h") {
+      cl.mode = CommandLine::Mode::Help;
+      return cl;
+    }
+    if (arg == "--version") {
+      cl.mode = CommandLine::Mode::Version;
+      return cl;
+    }
+    if (arg.size() > 1 && arg[0] == '-') return Invalid("unknown option " + arg);
+    file = arg;
+  } else if (args.size() == 2 && args[0] == "--") {
+    file = args[1];
+  } else if (!args.empty()) {
+    return Invalid("too many arguments");
+  } else {
+    return cl;  // none: the built-in picture
+  }
+  cl.mode = CommandLine::Mode::OpenFile;
+  // Without a known starting folder the name stays relative: no folder change happens when a
+  // file is named, so it still names the same file.
+  cl.file = currentDir.empty() ? file : MakeAbsolute(file, currentDir);
   return cl;
 }
 
@@ -49,6 +92,30 @@ void EndWorkers(int exitCode, std::chrono::milliseconds timeout) {
   // free memory. Files are written beside their target and renamed, so no good file is lost.
   std::fflush(nullptr);
   std::_Exit(exitCode);
+}
+
+std::string CurrentDirectory() {
+  char* dir = getcwd(nullptr, 0);  // any length
+  if (!dir) return {};
+  std::string result = dir;
+  std::free(dir);
+  return result;
+}
+
+const char* UsageText() {
+  return "Usage: pixavue [FILE]\n"
+         "       pixavue -b IN OUT      convert IN to an OS/2 bitmap OUT without a window\n"
+         "       pixavue -bs IN OUT     the same, reading IN at low priority\n"
+         "       pixavue --help | --version\n"
+         "FILE is a picture, a slide-show file or a script to open at start; use\n"
+         "\"pixavue -- FILE\" for a name that begins with '-'. The settings live in\n"
+         "$PIXAVUEINI, or else in $XDG_CONFIG_HOME/pixavue (~/.config/pixavue).\n";
+}
+
+const char* NoDisplayText() {
+  return "pixavue: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+         "To convert a picture without a display: pixavue -b IN OUT\n"
+         "To run anyway on Qt's offscreen platform: QT_QPA_PLATFORM=offscreen pixavue [FILE]\n";
 }
 
 void ExitProcedure() { EndWorkers(g_exitCode.load()); }

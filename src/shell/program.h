@@ -8,17 +8,30 @@
 namespace pixavue {
 
 struct CommandLine {
-  enum class Mode { Normal, OpenFile, Batch };
+  enum class Mode { Normal, OpenFile, Batch, Help, Version, Invalid };
   Mode mode = Mode::Normal;
   std::string file;     // OpenFile: the file to open, made absolute
-  std::string input;    // Batch
-  std::string output;   // Batch
+  std::string input;    // Batch: made absolute, like the output, before anything changes
+  std::string output;   //   the current folder (the settings' startup folder)
   bool slow = false;    // "-bs": read at idle priority
+  std::string error;    // Invalid: what is wrong, for the line above the usage text
 };
 
 // none: normal start; one argument: a file to open; "-b"/"-bs" IN OUT: batch conversion;
-// anything else: normal start. `currentDir` makes a relative file name absolute.
+// "--help" (or "-h") and "--version"; "--" FILE opens a file whose name begins with '-'.
+// Anything else (an unknown option, "-b" without both names, extra arguments) is Invalid.
+// `currentDir` is the folder the program was started in ("" when it cannot be told), against
+// which relative names are made absolute.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& currentDir);
+
+// The folder the process runs in, whatever its length; "" when it cannot be told.
+std::string CurrentDirectory();
+
+// The usage text (for "--help" on standard output, after a malformed command line on standard
+// error) and the text shown when there is no display to open a window on.
+const char* UsageText();
+const char* NoDisplayText();
+
 
 // How long the end of the program waits for the workers to reach their next safe point (they
 // poll their stop signal at least once per row, so this is only reached by a worker stuck

@@ -1,15 +1,11 @@
 #include "shell/program_qt.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QMetaObject>
 #include <QScreen>
 
-#include <climits>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "color/display_palette.h"
 #include "platform/canvas.h"
@@ -32,21 +28,21 @@ QtPlatform& ProgramPlatform() {
   return platform;
 }
 
-int RunProgram(int argc, char** argv) {
+int RunProgram(const CommandLine& cl, const std::string& programPath) {
   QtPlatform& platform = ProgramPlatform();
   SetPlatform(&platform);
   std::atexit(ExitProcedure);
 
-  std::vector<std::string> args(argv + 1, argv + argc);
-  char cwd[PATH_MAX];
-  std::string currentDir = getcwd(cwd, sizeof cwd) ? cwd : "";
-  CommandLine cl = ParseCommandLine(args, currentDir);
-
-  g_paths = ComputeProgramPaths(argc > 0 ? argv[0] : "pixavue");
+  g_paths = ComputeProgramPaths(programPath.empty() ? "pixavue" : programPath);
   g_settings = Settings{};
   g_slideShow = SlideShowOptions{};
   CountSystemColors();
-  LoadSettings(g_paths.settings, static_cast<int>(args.size()));
+  // The saved startup folder applies unless a file to show was named; the names of a batch
+  // conversion are already absolute, so the folder change cannot redirect them.
+  const int argumentCount = cl.mode == CommandLine::Mode::OpenFile ? 1
+                            : cl.mode == CommandLine::Mode::Batch  ? 3
+                                                                   : 0;
+  LoadSettings(g_paths.settings, argumentCount);
 
   if (cl.mode == CommandLine::Mode::Batch) {
     g_batch.active = true;

@@ -142,7 +142,7 @@ void CustomResizeDialog::ShowScale() {
 }
 
 CommandOutcome RunCustomResizing(QWidget* parent, const std::function<void(int)>& showHelp) {
-  CustomResizeDialog dialog(QString::fromUtf8(g_picture.loadName), g_picture.width,
+  CustomResizeDialog dialog(QString::fromStdString(g_picture.loadName.Get()), g_picture.width,
                             g_picture.height, parent);
   if (showHelp) QObject::connect(&dialog, &CustomResizeDialog::helpRequested, showHelp);
   if (dialog.exec() != CustomResizeDialog::kOk) return {};

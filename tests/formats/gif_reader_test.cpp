@@ -738,6 +738,28 @@ TEST_F(GifMultiImageTest, AnsweredYesWritesEveryImageAndShowsTheLast) {
   }
 }
 
+TEST_F(GifMultiImageTest, ANewSeriesNumbersOnPastTheFilesAlreadyThere) {
+  // An earlier series (and something else of a series name) stay as they are.
+  const std::vector<uint8_t> mine = {'m', 'i', 'n', 'e'};
+  ASSERT_TRUE(test::WriteFileBytes(dir_.File("mpgif01.bmp"), mine));
+  ASSERT_TRUE(test::WriteFileBytes(dir_.File("mpgif02.bmp"), mine));
+  ASSERT_TRUE(test::WriteFileBytes(dir_.File("mpgif05.txt"), mine));
+  platform_.QueueAnswer(kAnswerYes);
+  Decoded d = Load(gif_.bytes);
+  ASSERT_TRUE(d.ok());
+  EXPECT_EQ(d.TopDown(), gif_.p3);
+  EXPECT_EQ(FilesWritten(), (std::vector<std::string>{"mpgif01.bmp", "mpgif02.bmp", "mpgif03.bmp",
+                                                      "mpgif04.bmp", "mpgif05.bmp", "mpgif05.txt"}));
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("mpgif01.bmp")), mine);
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("mpgif02.bmp")), mine);
+  int w = 0, h = 0;
+  std::vector<uint8_t> pixels, map;
+  ASSERT_TRUE(ReadBmp8(dir_.File("mpgif03.bmp"), w, h, pixels, map));
+  EXPECT_EQ(pixels, gif_.p1);
+  ASSERT_TRUE(ReadBmp8(dir_.File("mpgif05.bmp"), w, h, pixels, map));
+  EXPECT_EQ(pixels, gif_.p3);
+}
+
 // ---- Reference pictures -----------------------------------------------------------------------
 
 std::vector<test::ManifestEntry> ReadableGifs() {

@@ -502,9 +502,9 @@ TEST_F(MetafileReaderTest, LoadingPipelineReadsAMetafile) {
   test::ScratchDir dir;
   const std::string path = dir.File("drawing.met");
   ASSERT_TRUE(test::WriteFileBytes(path, SampleDrawing().Build()));
-  CopyText(g_picture.loadName, path);
+  g_picture.loadName.Set(path);
   LoadPictureFile();
-  EXPECT_STREQ(g_picture.loadName, path.c_str());
+  EXPECT_EQ(g_picture.loadName.Get(), std::string(path.c_str()));
   EXPECT_EQ(g_picture.width, 181);
   EXPECT_EQ(g_picture.height, 71);
   const std::vector<std::string> titles = platform_.Titles();
@@ -518,9 +518,9 @@ TEST_F(MetafileReaderTest, LoadingPipelineReadsAMetafile) {
 
   // Without a canvas the pipeline falls back to the built-in picture.
   SetCanvasFactory(nullptr);
-  CopyText(g_picture.loadName, path);
+  g_picture.loadName.Set(path);
   LoadPictureFile();
-  EXPECT_STREQ(g_picture.loadName, kInternalImageName);
+  EXPECT_EQ(g_picture.loadName.Get(), std::string(kInternalImageName));
   EXPECT_EQ(std::string(g_picture.info.note), "Problem loading " + path + ".");
 }
 

@@ -657,9 +657,9 @@ TEST_F(TiffReaderTest, ThePipelineReadsTiffFiles) {
   test::ScratchDir dir;
   const std::string path = dir.File("grey.tif");
   ASSERT_TRUE(test::WriteFileBytes(path, Stored(Storage::kTiles, 4).Bytes()));
-  CopyText(g_picture.loadName, path);
+  g_picture.loadName.Set(path);
   LoadPictureFile();
-  EXPECT_STREQ(g_picture.loadName, path.c_str());
+  EXPECT_EQ(g_picture.loadName.Get(), std::string(path.c_str()));
   EXPECT_EQ(g_picture.width, kPicW);
   EXPECT_EQ(g_picture.height, kPicH);
   EXPECT_EQ(g_picture.colorCount, 16);  // the 4-bit ramp, compacted

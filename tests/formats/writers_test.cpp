@@ -291,11 +291,8 @@ TEST_F(WritersTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(WritersTest, AFullDeviceIsReported) {
-  // A device node like /dev/full (always "No space left on device"), made in the scratch folder
-  // so that nothing outside it can be touched.
-  std::string path = dir_.File("full");
-  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-    GTEST_SKIP() << "cannot make a device node here";
+  const std::string path = test::DeviceForTest(dir_.path(), "full");
+  if (path.empty()) GTEST_SKIP() << "no full device to write to here";
   std::mt19937 rng(5);
   for (const Variant& v : Variants()) {
     SCOPED_TRACE(v.name);
@@ -304,10 +301,6 @@ TEST_F(WritersTest, AFullDeviceIsReported) {
     int result = Write(v, path, p);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    if (result == 0 && S_ISREG(st.st_mode)) {
-      GTEST_SKIP() << "AtomicFile replaced the device node with a regular file: device targets "
-                      "are not written straight yet";
-    }
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_NE(result, 0);
     ASSERT_EQ(platform_.Messages().size(), 1u);

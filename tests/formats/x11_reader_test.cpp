@@ -170,7 +170,7 @@ TEST_F(X11ReaderTest, ThePipelineLoadsABitmapWithTwoColours) {
   std::string path = dir.File("flag.xbm");
   std::string text = "#define flag_width 3\n#define flag_height 1\nstatic char flag_bits[] = {0x05};\n";
   ASSERT_TRUE(test::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end())));
-  CopyText(g_picture.loadName, path);
+  g_picture.loadName.Set(path);
   LoadPictureFile();
   EXPECT_EQ(g_picture.width, 3);
   EXPECT_EQ(g_picture.height, 1);

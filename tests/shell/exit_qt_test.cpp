@@ -97,7 +97,7 @@ class ProgramExitTest : public ::testing::Test {
       QTimer timer;
       QObject::connect(&timer, &QTimer::timeout, tick);
       timer.start(2);
-      code = RunProgram(argc, argv);
+      code = RunProgram(ParseCommandLine({file}, CurrentDirectory()), program);
     }
     std::fprintf(stderr, "returned %d\n", code);
     std::exit(code);
@@ -176,7 +176,7 @@ TEST_F(ProgramExitTest, FirstStartWithTheTableBuildStillShowsTheNamedFile) {
         RunAsMain(picture, [&] {
           QWidget* window = MainWindowWidget();
           if (!window || !window->isVisible()) return;
-          const bool shown = picture == g_picture.loadName && g_picture.width == 64 && !g_loading;
+          const bool shown = g_picture.loadName.Is(picture.c_str()) && g_picture.width == 64 && !g_loading;
           if (shown || Clock::now() - start > std::chrono::seconds(20)) {
             std::fprintf(stderr, "%s\n", shown ? "file shown" : "file not shown");
             window->close();

@@ -1,7 +1,12 @@
 #include "shell/loader.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -17,7 +22,7 @@ namespace {
 class LoaderTest : public test::PixavueTest {
  protected:
   void Load(const std::string& path) {
-    CopyText(g_picture.loadName, path);
+    g_picture.loadName.Set(path);
     LoadPictureFile();
   }
   std::string Note() const { return g_picture.info.note; }
@@ -29,7 +34,7 @@ TEST_F(LoaderTest, UnknownFileAnsweredNoGivesTheBuiltInPicture) {
   ASSERT_TRUE(test::WriteFileBytes(path, {'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0}));
   platform_.QueueAnswer(kAnswerNo);
   Load(path);
-  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_EQ(g_picture.loadName.Get(), "Internal Image");
   EXPECT_STREQ(g_picture.info.fileName, "Internal Image");
   EXPECT_EQ(Note(), "File " + path + " is an unknown filetype.");
   EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a");
@@ -56,7 +61,7 @@ TEST_F(LoaderTest, ATargaWithAnImageIdIsReadWithoutAsking) {
     platform_.Clear();
     Load(path);
     EXPECT_TRUE(platform_.Messages().empty());
-    EXPECT_EQ(std::string(g_picture.loadName), path);
+    EXPECT_EQ(g_picture.loadName.Get(), path);
     EXPECT_EQ(Note(), "");
     EXPECT_STREQ(g_picture.info.format, "Targa , (29 bytes)");
     EXPECT_EQ(g_picture.width, 2);
@@ -73,7 +78,7 @@ TEST_F(LoaderTest, WithWarningsOffNothingIsAsked) {
   g_warnings = false;
   Load(path);
   EXPECT_TRUE(platform_.Messages().empty());
-  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_EQ(g_picture.loadName.Get(), "Internal Image");
   EXPECT_EQ(Note(), "File " + path + " is an unknown filetype.");
 }
 
@@ -81,7 +86,7 @@ TEST_F(LoaderTest, AReaderFailureFallsBackToTheBuiltInPictureWithANote) {
   std::string path = dir_.File("broken.gif");
   ASSERT_TRUE(test::WriteFileBytes(path, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}));
   Load(path);
-  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_EQ(g_picture.loadName.Get(), "Internal Image");
   EXPECT_STREQ(g_picture.info.fileName, "Internal Image");
   EXPECT_EQ(Note(), "Problem loading " + path + ".");
   EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a");
@@ -97,7 +102,7 @@ TEST_F(LoaderTest, CancelledLoadSaysSoWithoutABox) {
   std::string path = test::TestDataPath("gif/giflib_porsche.gif");
   Load(path);
   EXPECT_EQ(Note(), "File Load Cancelled: " + path + ".");
-  EXPECT_STREQ(g_picture.loadName, "Internal Image");
+  EXPECT_EQ(g_picture.loadName.Get(), "Internal Image");
   EXPECT_TRUE(platform_.Messages().empty());
 }
 
@@ -117,7 +122,7 @@ TEST_F(LoaderTest, ASuccessfulLoadOrdersThePaletteAndTitlesTheWindow) {
 
 TEST_F(LoaderTest, AJpegLoadWaitsForTheJpegGate) {
   PIXAVUE_REQUIRE_TESTDATA();
-  CopyText(g_picture.loadName, test::TestDataPath("jpeg/ga_photo_baseline.jpg"));
+  g_picture.loadName.Set(test::TestDataPath("jpeg/ga_photo_baseline.jpg"));
   JpegGate().Reset();  // as while a JPEG save runs
   std::atomic<bool> done{false};
   std::thread load([&] {
@@ -133,7 +138,7 @@ TEST_F(LoaderTest, AJpegLoadWaitsForTheJpegGate) {
 }
 
 TEST_F(LoaderTest, LoadThreadReportsAVanishedFile) {
-  CopyText(g_picture.loadName, dir_.File("gone.gif"));
+  g_picture.loadName.Set(dir_.File("gone.gif"));
   ASSERT_TRUE(g_loadSlot.Start(LoadThreadBody));
   ASSERT_TRUE(g_loadSlot.Wait(std::chrono::seconds(10)));
   EXPECT_EQ(Note(), "FIle " + dir_.File("gone.gif") + " not found");
@@ -166,7 +171,7 @@ TEST_F(LoaderTest, LoadCommandSendsSlideShowsAndScriptsElsewhere) {
 
 TEST_F(LoaderTest, LoadCommandForAMissingFileSaysSoAndChangesNothing) {
   ShowInternalImage();
-  const std::string before = g_picture.loadName;
+  const std::string before = g_picture.loadName.Get();
   SetCurrentFileText(dir_.File("nothing.gif"));
   LoadCommand();
   auto shown = platform_.Messages();
@@ -174,8 +179,98 @@ TEST_F(LoaderTest, LoadCommandForAMissingFileSaysSoAndChangesNothing) {
   EXPECT_EQ(shown[0].request.title, "File Load Error");
   EXPECT_EQ(shown[0].request.text, "FIle " + dir_.File("nothing.gif") + " not found");
   EXPECT_TRUE(g_picture.pixels);  // unchanged, nothing started
-  EXPECT_EQ(std::string(g_picture.loadName), before);
+  EXPECT_EQ(g_picture.loadName.Get(), before);
   EXPECT_FALSE(g_loadSlot.Busy());
+}
+
+TEST_F(LoaderTest, AFileThatIsThereButCannotBeReadSaysWhy) {
+  const std::string path = dir_.File("secret.gif");
+  ASSERT_TRUE(test::WriteFileBytes(path, {'G', 'I', 'F', '8', '9', 'a'}));
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0711), 0);
+  SetCurrentFileText(path);
+  // Root reads anything: read as "nobody" then.
+  const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+  if (geteuid() == 0 && (!nobody || seteuid(nobody->pw_uid) != 0))
+    GTEST_SKIP() << "cannot give up the right to read anything";
+  LoadCommand();
+  if (nobody) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  EXPECT_EQ(MessageTexts("File Load Error"),
+            std::vector<std::string>{"FIle " + path + " not found\nPermission denied"});
+  EXPECT_FALSE(g_loadSlot.Busy());
+}
+
+// A folder, a device and a FIFO without a writer are refused at once, by every way in, with a
+// message that says what they are. (Should a FIFO ever be opened for reading again, a helper
+// opens it for writing every ten seconds so that the test fails instead of hanging.)
+TEST_F(LoaderTest, SpecialFilesAreRefusedWithoutBlocking) {
+  const std::string fifo = dir_.File("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> finished{false};
+  std::thread unblock([&] {
+    for (int i = 1; !finished; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (i % 100 == 0) {
+        int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+      }
+    }
+  });
+  struct Case {
+    std::string path, what;
+  } cases[] = {
+      {dir_.path(), "a folder"},
+      {"/dev/zero", "a character device"},
+      {fifo, "a FIFO (named pipe)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string text = c.path + " is " + c.what + ", not a picture file";
+    // The recognise-and-read step (pixdump, slide shows).
+    platform_.Clear();
+    Load(c.path);
+    EXPECT_EQ(Note(), text.substr(0, sizeof g_picture.info.note - 1));
+    EXPECT_EQ(g_picture.loadName.Get(), "Internal Image");
+    EXPECT_EQ(MessageTexts("Warning Error"), std::vector<std::string>{text});
+    // The load command: nothing starts.
+    platform_.Clear();
+    SetCurrentFileText(c.path);
+    LoadCommand();
+    EXPECT_EQ(MessageTexts("File Load Error"), std::vector<std::string>{text});
+    EXPECT_FALSE(g_loadSlot.Busy());
+    // The load thread (batch conversion).
+    platform_.Clear();
+    g_picture.loadName.Set(c.path);
+    ASSERT_TRUE(g_loadSlot.Start(LoadThreadBody));
+    ASSERT_TRUE(g_loadSlot.Wait(std::chrono::seconds(20)));
+    EXPECT_EQ(MessageTexts("Warning Error"), std::vector<std::string>{text});
+  }
+  finished = true;
+  unblock.join();
+}
+
+// The whole name is used to open the file, however long; only shown copies are cut.
+TEST_F(LoaderTest, LongNamesOpenTheFileNamed) {
+  std::string deep = dir_.path();
+  while (deep.size() < 300) {
+    deep += "/" + std::string(60, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  const std::string script = deep + "/macro.cmd";
+  ASSERT_TRUE(test::WriteFileBytes(script, {'/', '*', ' ', 'x'}));
+  static std::string started;
+  SetScriptStarter([](const std::string& p) {
+    started = p;
+    return true;
+  });
+  SetCurrentFileText(script);
+  LoadCommand();
+  SetScriptStarter(nullptr);
+  EXPECT_TRUE(MessageTexts("File Load Error").empty());
+  EXPECT_EQ(started, script);
+  EXPECT_EQ(g_picture.loadName.Get(), script);
 }
 
 TEST_F(LoaderTest, BuiltInPictureUsesAllSixteenColoursOfItsFixedPalette) {

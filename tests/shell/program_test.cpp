@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -48,31 +49,71 @@ TEST(RecognizeFormat, TheFourteenTestsInOrder) {
 
 TEST(CommandLine, FormsOfTheArguments) {
   using M = CommandLine::Mode;
-  EXPECT_EQ(ParseCommandLine({}, "/pics").mode, M::Normal);
-  CommandLine one = ParseCommandLine({"photo.gif"}, "/pics");
-  EXPECT_EQ(one.mode, M::OpenFile);
-  EXPECT_EQ(one.file, "/pics/photo.gif");
-  EXPECT_EQ(ParseCommandLine({"photo.gif"}, "/").file, "/photo.gif");
-  EXPECT_EQ(ParseCommandLine({"/abs/photo.gif"}, "/pics").file, "/abs/photo.gif");
-  EXPECT_EQ(ParseCommandLine({"../photo.gif"}, "/pics").file, "/pics/../photo.gif");
-  CommandLine batch = ParseCommandLine({"-bs", "in.gif", "out.bmp"}, "/pics");
-  EXPECT_EQ(batch.mode, M::Batch);
-  EXPECT_TRUE(batch.slow);
-  EXPECT_EQ(batch.input, "in.gif");
-  EXPECT_EQ(batch.output, "out.bmp");
-  EXPECT_FALSE(ParseCommandLine({"-b", "in.gif", "out.bmp"}, "/").slow);
-  EXPECT_EQ(ParseCommandLine({"-x", "a", "b"}, "/").mode, M::Normal);
-  EXPECT_EQ(ParseCommandLine({"-b", "in.gif"}, "/").mode, M::Normal);
+  struct Case {
+    std::vector<std::string> args;
+    std::string dir;
+    M mode;
+    std::string file = {}, input = {}, output = {};
+  } cases[] = {
+      {{}, "/pics", M::Normal},
+      {{"photo.gif"}, "/pics", M::OpenFile, "/pics/photo.gif"},
+      {{"photo.gif"}, "/", M::OpenFile, "/photo.gif"},
+      {{"/abs/photo.gif"}, "/pics", M::OpenFile, "/abs/photo.gif"},
+      {{"../photo.gif"}, "/pics", M::OpenFile, "/pics/../photo.gif"},
+      {{"photo.gif"}, "", M::OpenFile, "photo.gif"},  // starting folder unknown: left as named
+      {{"--", "-odd.gif"}, "/pics", M::OpenFile, "/pics/-odd.gif"},
+      {{"-"}, "/pics", M::OpenFile, "/pics/-"},
+      // Batch names are absolute before the settings' startup folder can apply.
+      {{"-b", "in.gif", "out.bmp"}, "/pics", M::Batch, "", "/pics/in.gif", "/pics/out.bmp"},
+      {{"-bs", "/a/in.gif", "sub/out.bmp"}, "/", M::Batch, "", "/a/in.gif", "/sub/out.bmp"},
+      {{"-b", "/a/in.gif", "/b/out.bmp"}, "", M::Batch, "", "/a/in.gif", "/b/out.bmp"},
+      {{"--help"}, "/", M::Help},
+      {{"-h"}, "/", M::Help},
+      {{"--version"}, "/", M::Version},
+      // Malformed: usage and exit status 2 instead of a silent normal start.
+      {{"-b", "in.gif"}, "/", M::Invalid},
+      {{"-bs"}, "/", M::Invalid},
+      {{"-b", "in.gif", "out.bmp", "more"}, "/", M::Invalid},
+      {{"-b", "in.gif", "out.bmp"}, "", M::Invalid},  // relative names, folder unknown
+      {{"-x", "a", "b"}, "/", M::Invalid},
+      {{"a.gif", "b.gif"}, "/", M::Invalid},
+      {{"--bogus"}, "/", M::Invalid},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown + "in '" + c.dir + "'");
+    CommandLine cl = ParseCommandLine(c.args, c.dir);
+    EXPECT_EQ(cl.mode, c.mode);
+    EXPECT_EQ(cl.file, c.file);
+    EXPECT_EQ(cl.input, c.input);
+    EXPECT_EQ(cl.output, c.output);
+    EXPECT_EQ(cl.error.empty(), c.mode != M::Invalid) << cl.error;
+  }
+  EXPECT_TRUE(ParseCommandLine({"-bs", "a", "b"}, "/").slow);
+  EXPECT_FALSE(ParseCommandLine({"-b", "a", "b"}, "/").slow);
 }
 
 TEST(ProgramPaths, FromPixavueIniOrBesideTheProgramOrTheConfigFolder) {
   test::ScratchDir dir;
-  setenv("PIXAVUEINI", "/cfg", 1);
+  const std::string cfg = dir.File("cfg/sub");  // missing: made, as the folder of a first start
+  setenv("PIXAVUEINI", cfg.c_str(), 1);
   ProgramPaths p = ComputeProgramPaths("/usr/bin/pixavue");
-  EXPECT_EQ(p.settings, "/cfg/Pixavue.ini");
-  EXPECT_EQ(p.palette, "/cfg/Pixavue.pal");
-  EXPECT_EQ(p.ditherTable, "/cfg/Pixavue.dth");
-  EXPECT_EQ(p.pipeList, "/cfg/Pixavue.pip");
+  EXPECT_EQ(p.settings, cfg + "/Pixavue.ini");
+  EXPECT_EQ(p.palette, cfg + "/Pixavue.pal");
+  EXPECT_EQ(p.ditherTable, cfg + "/Pixavue.dth");
+  EXPECT_EQ(p.pipeList, cfg + "/Pixavue.pip");
+  struct stat st;
+  EXPECT_EQ(stat(cfg.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  // A relative folder is taken against the current folder, which may change later.
+  char* here = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  setenv("PIXAVUEINI", "rel", 1);
+  p = ComputeProgramPaths("/usr/bin/pixavue");
+  EXPECT_EQ(chdir(here), 0);
+  std::free(here);
+  EXPECT_EQ(p.settings, dir.File("rel/Pixavue.ini"));
   unsetenv("PIXAVUEINI");
   p = ComputeProgramPaths("/apps/VIEW.EXE");
   EXPECT_EQ(p.settings, "/apps/VIEW.ini");
@@ -82,7 +123,6 @@ TEST(ProgramPaths, FromPixavueIniOrBesideTheProgramOrTheConfigFolder) {
   unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(p.settings, dir.path() + "/pixavue/Pixavue.ini");
   EXPECT_EQ(p.ditherTable, dir.path() + "/pixavue/Pixavue.dth");
-  struct stat st;
   EXPECT_EQ(stat((dir.path() + "/pixavue").c_str(), &st), 0);  // created on first start
 }
 

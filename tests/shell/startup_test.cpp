@@ -50,7 +50,7 @@ TEST_F(StartupTest, YesStartsTheBuildAndAFileStillLoads) {
   SetCurrentFileText(file);
   LoadCommand();
   ASSERT_TRUE(g_loadSlot.Wait(std::chrono::seconds(30)));
-  EXPECT_STREQ(g_picture.loadName, file.c_str());
+  EXPECT_EQ(g_picture.loadName.Get(), std::string(file.c_str()));
   EXPECT_EQ(g_picture.width, 2);
   EXPECT_EQ(g_picture.colorCount, 2);
   EXPECT_EQ(platform_.Layouts(), 1);

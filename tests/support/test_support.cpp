@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -180,6 +181,15 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+std::string DeviceForTest(const std::string& dir, const std::string& kind) {
+  const bool full = kind == "full";
+  const std::string node = dir + "/device-" + kind;
+  if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, full ? 7 : 3)) == 0) return node;
+  const std::string system = full ? "/dev/full" : "/dev/null";
+  if (geteuid() != 0 && access(system.c_str(), W_OK) == 0) return system;
+  return {};
 }
 
 ScratchDir::ScratchDir() {

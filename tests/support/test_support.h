@@ -67,6 +67,13 @@ class ScratchDir {
   std::string path_;
 };
 
+// A character device for writer tests: a node made with mknod in `dir` (as root, so that a
+// faulty writer could only ever replace this copy, never the system's own device), else the
+// system's device when an ordinary user runs the tests (it cannot replace anything in /dev).
+// "full" is /dev/full (1, 7: every write fails with "No space left on device"), "null" is
+// /dev/null (1, 3). Empty when neither is possible; the test then skips.
+std::string DeviceForTest(const std::string& dir, const std::string& kind);
+
 // Installs a HeadlessPlatform (echo off), default settings, warnings on and a cleared cancel
 // flag for every test; restores the built-in platform afterwards.
 class PixavueTest : public ::testing::Test {

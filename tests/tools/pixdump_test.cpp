@@ -1,22 +1,26 @@
 // pixdump, run as a program: the picture on standard output, one summary line on standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "formats/bmp_writer.h"
+#include "settings/settings.h"
 #include "support/test_support.h"
 
 namespace pixavue {
 namespace {
 
-class PixdumpTest : public ::testing::Test {
+class PixdumpTest : public test::PixavueTest {
  protected:
   int Run(const std::string& file) {
     std::string program = std::string(PIXAVUE_BINARY_DIR) + "/pixdump";
-    std::string cmd = "env -u PIXAVUEINI " + program + " '" + file + "' >" + dir_.File("out.ppm") +
+    std::string cmd = "env -u PIXAVUEINI timeout 20 " + program + " '" + file + "' >" + dir_.File("out.ppm") +
                       " 2>" + dir_.File("err.txt");
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -49,6 +53,40 @@ TEST_F(PixdumpTest, AFileThatCannotBeReadGivesTheBuiltInPictureAndAFailure) {
   test::RgbImage out;
   EXPECT_TRUE(test::ReadPpm(dir_.File("out.ppm"), out));
   EXPECT_EQ(out.width, 320);
+}
+
+TEST_F(PixdumpTest, ALongNameOpensThatFileAndNoOtherWithTheSameBeginning) {
+  // The named file lies deeper than 251 characters; a different picture is named by the
+  // first 251 characters of its path.
+  std::string deep = dir_.path();
+  while (deep.size() < 240) deep += "/" + std::string(40, 'd');
+  std::filesystem::create_directories(deep);
+  const std::string name = deep + "/" + std::string(60, 'p') + ".bmp";
+  ASSERT_GT(name.size(), 251u);
+  uint8_t rgb[256] = {0, 200};
+  std::vector<uint8_t> px(7 * 5, 1);
+  g_settings.saveFormat = kSaveWinBmp;
+  ASSERT_EQ(WriteBMP(name.c_str(), px.data(), 7, 5, rgb, rgb, rgb, 2), 0);
+  ASSERT_EQ(WriteBMP(name.substr(0, 251).c_str(), px.data(), 3, 2, rgb, rgb, rgb, 2), 0);
+  ASSERT_EQ(Run(name), 0) << Err();
+  EXPECT_EQ(Err().rfind("7\t5\t", 0), 0u) << Err();
+}
+
+TEST_F(PixdumpTest, SpecialFilesFailAtOnceSayingWhatTheyAre) {
+  ASSERT_EQ(mkfifo(dir_.File("pipe").c_str(), 0600), 0);
+  struct Case {
+    std::string path, what;
+  } cases[] = {
+      {dir_.File("pipe"), "a FIFO (named pipe)"},  // no writer: status 124 if it waited
+      {"/dev/zero", "a character device"},
+      {dir_.path(), "a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Run(c.path), 1);
+    EXPECT_NE(Err().find(c.path + " is " + c.what + ", not a picture file"), std::string::npos)
+        << Err();
+  }
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ TEST_F(GeometryDialogTest, CancelEscapeAndHelp) {
 
 TEST_F(GeometryDialogTest, RunCustomResizingResizesThePictureOnOkOnly) {
   SetPicture(640, 480, [](int32_t x, int32_t y) { return static_cast<uint8_t>((x + y) % 16); });
-  CopyText(g_picture.loadName, "/pics/photo.gif");
+  g_picture.loadName.Set("/pics/photo.gif");
 
   CommandOutcome outcome = WithModal(
       [](QDialog& d) {
