@@ -258,15 +258,6 @@ std::string DirectoryForTreeLine(const std::string& currentDir,
   return JoinPath(dir.empty() ? "/" : dir, subdirs[sub]);
 }
 
-std::string CurrentDirectory() {
-  std::vector<char> buf(4096);
-  for (;;) {
-    if (getcwd(buf.data(), buf.size())) return buf.data();
-    if (errno != ERANGE || buf.size() > (1u << 20)) return {};
-    buf.resize(buf.size() * 2);
-  }
-}
-
 namespace {
 
 // /proc/self/mounts writes blanks, tabs, newlines and backslashes in paths as octal escapes.

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app_paths.h"  // CurrentDirectory
+
 namespace pixavue {
 
 constexpr int kMaxMasks = 10;           // masks taken from one mask text
@@ -80,9 +82,6 @@ std::vector<std::string> DirectoryTreeLines(const std::string& currentDir,
 // The directory that line `line` of DirectoryTreeLines stands for; empty when out of range.
 std::string DirectoryForTreeLine(const std::string& currentDir,
                                  const std::vector<std::string>& subdirs, int line);
-
-// The process's current directory ("" when it cannot be found, e.g. it was removed).
-std::string CurrentDirectory();
 
 // Mount points of the real file systems in a /proc/self/mounts text: "/" first, then the
 // others in byte order, without pseudo file systems (proc, sysfs, cgroup, devpts, mqueue,

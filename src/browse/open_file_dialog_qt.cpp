@@ -261,7 +261,7 @@ void OpenFileDialog::InitFromSettings() {
   (ByName(g_settings.sortOrder) ? sortName_ : sortDate_)->setChecked(true);
   listingMask_ = std::string(g_settings.fileMask, strnlen(g_settings.fileMask, sizeof g_settings.fileMask));
   maskEdit_->setText(Show(listingMask_));
-  SetCurrentFileText(g_picture.loadName);
+  SetCurrentFileText(g_picture.loadName.Get());
 }
 
 void OpenFileDialog::FillQuickDirs() {

@@ -9,6 +9,14 @@ namespace pixavue {
 
 ProgramPaths g_paths;
 
+std::string CurrentDirectory() {
+  char* dir = getcwd(nullptr, 0);  // any length
+  if (!dir) return {};
+  std::string result = dir;
+  std::free(dir);
+  return result;
+}
+
 std::string ReplaceExtension(const std::string& path, const std::string& extension) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');

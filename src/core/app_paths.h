@@ -24,4 +24,8 @@ std::string ReplaceExtension(const std::string& path, const std::string& extensi
 
 extern ProgramPaths g_paths;
 
+// The folder the process runs in, whatever its length; "" when it cannot be told (for example
+// when it was removed).
+std::string CurrentDirectory();
+
 }  // namespace pixavue

@@ -113,7 +113,7 @@ InfoWindow::~InfoWindow() {
 
 void InfoWindow::Refresh(int32_t displayWidth, int32_t displayHeight) {
   const PictureInfo& info = g_picture.info;
-  fileName_->setText(FromField(InfoFileName(FieldText(info.fileName), FieldText(g_picture.loadName))));
+  fileName_->setText(FromField(InfoFileName(FieldText(info.fileName), g_picture.loadName.Get())));
   format_->setText(FromField(FieldText(info.format)));
   resolution_->setText(FromField(FieldText(info.resolution)));
   displayRes_->setText(FromField(FieldText(info.displayResolution)));

@@ -94,14 +94,6 @@ void EndWorkers(int exitCode, std::chrono::milliseconds timeout) {
   std::_Exit(exitCode);
 }
 
-std::string CurrentDirectory() {
-  char* dir = getcwd(nullptr, 0);  // any length
-  if (!dir) return {};
-  std::string result = dir;
-  std::free(dir);
-  return result;
-}
-
 const char* UsageText() {
   return "Usage: pixavue [FILE]\n"
          "       pixavue -b IN OUT      convert IN to an OS/2 bitmap OUT without a window\n"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app_paths.h"
+
 namespace pixavue {
 
 struct CommandLine {
@@ -24,8 +26,6 @@ struct CommandLine {
 // which relative names are made absolute.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& currentDir);
 
-// The folder the process runs in, whatever its length; "" when it cannot be told.
-std::string CurrentDirectory();
 
 // The usage text (for "--help" on standard output, after a malformed command line on standard
 // error) and the text shown when there is no display to open a window on.

@@ -63,7 +63,7 @@ class OpenFileDialogTest : public test::PixavueTest {
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     root_ = CurrentDirectory();
     g_settings.sortOrder = kSortByName;
-    std::snprintf(g_picture.loadName, sizeof g_picture.loadName, "%s", kInternalImageName);
+    g_picture.loadName.Set(kInternalImageName);
 
     hooks_.openFile = [this](const std::string& path) { opened_.push_back(path); };
     hooks_.loadRunning = [this] { return loading_; };
@@ -239,7 +239,7 @@ TEST_F(OpenFileDialogTest, WithoutBrowseModeOpeningHidesAndOpenRescans) {
   EXPECT_EQ(Files()->count(), 0);
 
   Write("d.gif", 5);
-  std::snprintf(g_picture.loadName, sizeof g_picture.loadName, "%s", (root_ + "/a.gif").c_str());
+  g_picture.loadName.Set((root_ + "/a.gif").c_str());
   dialog.Reinitialize();
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(Lines(Files()), (QStringList{"a.gif <1>", "b.gif <2>", "c.jpg <3>", "d.gif <5>"}));

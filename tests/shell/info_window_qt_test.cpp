@@ -69,7 +69,7 @@ class InfoWindowTest : public test::PixavueTest {
     return QTest::qWaitFor([&] { return Lines().size() == count; }, 5000);
   }
   static void SetInfo(const char* file, int32_t w, int32_t h) {
-    CopyText(g_picture.loadName, file);
+    g_picture.loadName.Set(file);
     CopyText(g_picture.info.fileName, file);
     CopyText(g_picture.info.format, "GIF87a, not interlaced");
     SetText(g_picture.info.resolution, "%d x %d", w, h);
