@@ -499,7 +499,7 @@ std::optional<std::string> RunSaveDialog(QWidget* parent,
                                          const std::function<void(int)>& showHelp) {
   const int32_t sortOrder = g_settings.sortOrder;
   std::string folder = CurrentDirectory();
-  SaveFileDialog dialog(g_picture.loadName, folder, parent);
+  SaveFileDialog dialog(g_picture.loadName.Get(), folder, parent);
   if (showHelp) QObject::connect(&dialog, &SaveFileDialog::helpRequested, showHelp);
   const int result = dialog.exec();
   g_settings.sortOrder = sortOrder;

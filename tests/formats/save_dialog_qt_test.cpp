@@ -589,7 +589,7 @@ TEST_F(SaveDialogTest, RunSaveDialogGivesTheWholePathAndPutsTheOrderBack) {
   fs::create_directories(deep);
   const std::string path = deep + "/cat.gif";
   ASSERT_GT(path.size(), 300u);
-  std::snprintf(g_picture.loadName, sizeof g_picture.loadName, "%s", "/pics/cat.jpeg");
+  g_picture.loadName.Set("/pics/cat.jpeg");
 
   std::vector<int> panels;
   QObject context;
