@@ -2,9 +2,11 @@
 # Wall time of `pixdump FILE` beside ImageMagick's `convert FILE ppm:-` on the same files:
 # the small reference pictures of ../shared/testdata (all of one format per run) and large
 # pictures made from one of its photos. Needs hyperfine and ImageMagick (for the comparison
-# only; neither is a dependency of the program).
+# only; neither is a dependency of the program). ImageMagick is called as /usr/bin/convert:
+# an earlier `convert` on the PATH may be something else.
 #   bench/pixdump_vs_imagemagick.sh BUILD_DIR [FORMAT...]     FORMAT: gif bmp jpeg pcx pnm tga sun rle
 set -euo pipefail
+convert() { /usr/bin/convert "$@"; }
 build=${1:?build folder holding pixdump}
 shift
 formats=("${@:-gif bmp}")
@@ -45,7 +47,7 @@ for f in ${formats[@]}; do
     esac
     [ -s "$file" ] || continue
     hyperfine -N --warmup 1 --runs 5 --export-markdown "$work/r.md" \
-      "$pixdump $file" "convert $file ppm:-" > /dev/null 2>&1 || true
+      "$pixdump $file" "/usr/bin/convert $file ppm:-" > /dev/null 2>&1 || true
     echo "$(basename "$file"):"; sed -n '3,4p' "$work/r.md"
   done
   echo "== $f: every reference picture of the format, one after another"
@@ -55,6 +57,6 @@ for f in ${formats[@]}; do
   printf '%s\n' $files > "$work/list"
   hyperfine -N --warmup 1 --runs 5 --export-markdown "$work/r.md" \
     "sh -c 'while read f; do $pixdump \"\$f\" >/dev/null 2>&1; done < $work/list; true'" \
-    "sh -c 'while read f; do convert \"\$f[0]\" ppm:- >/dev/null 2>&1; done < $work/list; true'" > /dev/null 2>&1 || true
+    "sh -c 'while read f; do /usr/bin/convert \"\$f[0]\" ppm:- >/dev/null 2>&1; done < $work/list; true'" > /dev/null 2>&1 || true
   sed -n '3,4p' "$work/r.md"
 done

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds Pixavue and runs it with the given arguments: none, a picture file, or -b IN OUT for
-# an unattended conversion to an OS/2 bitmap.
+# Builds Pixavue (the viewer and the tools pixconvert and pixdump, in build/release) and runs the
+# viewer with the given arguments: none, a picture file, or -b IN OUT for an unattended
+# conversion to an OS/2 bitmap.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" --run-only
 cmake -S "$top" -B "$top/build/release" -DCMAKE_BUILD_TYPE=Release -DPIXAVUE_TESTS=OFF \
   -DPIXAVUE_BENCH=OFF > /dev/null
-cmake --build "$top/build/release" --target pixavue -j"$(nproc)" > /dev/null
+cmake --build "$top/build/release" --target pixavue pixconvert pixdump -j"$(nproc)" > /dev/null
 exec "$top/build/release/pixavue" "$@"

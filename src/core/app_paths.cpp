@@ -38,10 +38,8 @@ void MakeDirs(const std::string& dir, mode_t mode) {
 // against the folder the program was started in, so that the files stay where they were found.
 std::string Absolute(const std::string& path) {
   if (path.empty() || path[0] == '/') return path;
-  char* cwd = getcwd(nullptr, 0);
-  if (!cwd) return path;
-  std::string dir = cwd;
-  std::free(cwd);
+  const std::string dir = CurrentDirectory();
+  if (dir.empty()) return path;
   return (dir == "/" ? "/" : dir + "/") + path;
 }
 
@@ -52,12 +50,12 @@ bool HasExtension(const std::string& path) {
 }
 }  // namespace
 
-ProgramPaths ComputeProgramPaths(const std::string& programPath) {
+ProgramPaths ComputeProgramPaths(const std::string& programPath, bool createFolders) {
   ProgramPaths paths;
   const char* ini = std::getenv("PIXAVUEINI");
   if (ini && *ini) {
     const std::string dir = Absolute(ini);
-    MakeDirs(dir, 0777);  // a folder the user named: made as mkdir -p would (less the umask)
+    if (createFolders) MakeDirs(dir, 0777);  // a folder the user named: made as mkdir -p would (less the umask)
     paths.settings = dir + "/Pixavue.ini";
     paths.palette = ReplaceExtension(paths.settings, ".pal");
   } else if (HasExtension(programPath)) {
@@ -73,7 +71,7 @@ ProgramPaths ComputeProgramPaths(const std::string& programPath) {
       const char* home = std::getenv("HOME");
       dir = std::string(home && *home ? home : "/tmp") + "/.config/pixavue";
     }
-    MakeDirs(dir, 0700);
+    if (createFolders) MakeDirs(dir, 0700);
     paths.settings = dir + "/Pixavue.ini";
     paths.palette = dir + "/Pixavue.pal";
   }

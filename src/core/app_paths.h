@@ -16,7 +16,8 @@ struct ProgramPaths {
 // path has an extension, beside the program with that extension replaced; when it has none
 // (the Linux case), in $XDG_CONFIG_HOME/pixavue (default ~/.config/pixavue). The folder is
 // created when missing; relative paths are made absolute against the current folder.
-ProgramPaths ComputeProgramPaths(const std::string& programPath);
+// Tools that only read the settings pass createFolders = false.
+ProgramPaths ComputeProgramPaths(const std::string& programPath, bool createFolders = true);
 
 // Replaces everything from the last '.' of the file name part by `extension` (which includes the
 // dot); appends it when the name has no '.'.

@@ -1,0 +1,510 @@
+#include "formats/save_dialog_qt.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+#include "core/alerts.h"
+#include "core/picture.h"
+#include "formats/save_names.h"
+#include "formats/save_worker.h"
+#include "platform/control_ids_qt.h"
+#include "settings/settings.h"
+
+namespace pixavue {
+
+namespace {
+
+constexpr const char* kErrorTitle = "Save File Error";
+constexpr const char* kWarningTitle = "Save File Warning";
+constexpr const char* kInvalidName = "Invalid File Name";
+// The save dialog lists every file, so that the user sees what a name would replace.
+constexpr const char* kListMask = "*.*";
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), text.size()); }
+
+QPushButton* Button(const QString& text, int id, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  SetControlId(button, id);
+  button->setAutoDefault(false);
+  return button;
+}
+
+QCheckBox* CheckBox(const QString& text, int id, bool checked, QWidget* parent) {
+  auto* box = new QCheckBox(text, parent);
+  SetControlId(box, id);
+  box->setChecked(checked);
+  return box;
+}
+
+QRadioButton* Radio(const QString& text, int id, QButtonGroup* group, QWidget* parent) {
+  auto* radio = new QRadioButton(text, parent);
+  SetControlId(radio, id);
+  group->addButton(radio, id);
+  return radio;
+}
+
+QSpinBox* PercentSpin(int value, int id, QWidget* parent) {
+  auto* spin = new QSpinBox(parent);
+  SetControlId(spin, id);
+  spin->setRange(1, 100);
+  spin->setValue(value);
+  // Typed text outside the limits becomes the nearest limit.
+  spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+  return spin;
+}
+
+// Checks the group's button with the given id, if there is one.
+void CheckId(QButtonGroup* group, int id) {
+  if (QAbstractButton* button = group->button(id)) button->setChecked(true);
+}
+
+bool IsEnter(QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool CanEnter(const std::string& dir) {
+  struct stat st;
+  return !dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         access(dir.c_str(), X_OK) == 0;
+}
+
+// The wait pointer while a folder is read.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+// ---- JPEG Save ---------------------------------------------------------------------------
+
+JpegSaveDialog::JpegSaveDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("JPEG Save");
+  setObjectName(QString::number(kDialogId));
+  setProperty("dialogId", int{kDialogId});
+
+  quality_ = PercentSpin(g_settings.jpegQuality, kQuality, this);
+  smoothFactor_ = PercentSpin(g_settings.jpegSmoothFactor, kSmoothFactor, this);
+  auto* optimize = CheckBox("Optimize", kOptimize, g_settings.jpegSaveOptimize != 0, this);
+  auto* smooth = CheckBox("Smooth on", kSmooth, g_settings.jpegSaveSmooth != 0, this);
+
+  auto* grid = new QGridLayout;
+  grid->addWidget(new QLabel("Jpeg save quality", this), 0, 0);
+  grid->addWidget(quality_, 0, 1);
+  grid->addWidget(optimize, 1, 0, 1, 2);
+  grid->addWidget(smooth, 2, 0, 1, 2);
+  grid->addWidget(new QLabel("Smooth Factor", this), 3, 0);
+  grid->addWidget(smoothFactor_, 3, 1);
+
+  QPushButton* ok = Button("OK", kOk, this);
+  ok->setDefault(true);
+  QPushButton* cancel = Button("Cancel", kCancel, this);
+  QPushButton* help = Button("Help", kHelp, this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  buttons->addWidget(help);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(grid);
+  layout->addLayout(buttons);
+
+  // The two check boxes count at once, even when the dialog is cancelled afterwards.
+  connect(optimize, &QCheckBox::toggled, this, [](bool on) { g_settings.jpegSaveOptimize = on; });
+  connect(smooth, &QCheckBox::toggled, this, [](bool on) { g_settings.jpegSaveSmooth = on; });
+  connect(ok, &QPushButton::clicked, this, [this] {
+    // Text still being typed into a spin button counts.
+    quality_->interpretText();
+    smoothFactor_->interpretText();
+    g_settings.jpegQuality = quality_->value();
+    g_settings.jpegSmoothFactor = smoothFactor_->value();
+    done(kOk);
+  });
+  connect(cancel, &QPushButton::clicked, this, &JpegSaveDialog::reject);
+  connect(help, &QPushButton::clicked, this, [this] { emit helpRequested(kHelpPanel); });
+  quality_->setFocus();
+}
+
+void JpegSaveDialog::reject() { done(kCancel); }
+
+// ---- TIFF Compression --------------------------------------------------------------------
+
+TiffCompressionDialog::TiffCompressionDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("TIFF Compression");
+  setObjectName(QString::number(kDialogId));
+  setProperty("dialogId", int{kDialogId});
+
+  choices_ = new QButtonGroup(this);
+  auto* radios = new QVBoxLayout;
+  const std::pair<const char*, int> kChoices[] = {
+      {"None", kNone},
+      {"LZW", kLzw},
+      {"PackBits", kPackBits},
+      {"CCITT Fax Group 3", kFax3},
+      {"CCITT Fax Group 4 ", kFax4},
+  };
+  for (const auto& [text, id] : kChoices) radios->addWidget(Radio(text, id, choices_, this));
+  CheckId(choices_, kNone);
+
+  QPushButton* ok = Button("OK", kOk, this);
+  ok->setDefault(true);
+  QPushButton* cancel = Button("Cancel", kCancel, this);
+  QPushButton* help = Button("Help", kHelp, this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  buttons->addWidget(help);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(radios);
+  layout->addLayout(buttons);
+
+  connect(ok, &QPushButton::clicked, this, [this] { done(kOk); });
+  connect(cancel, &QPushButton::clicked, this, &TiffCompressionDialog::reject);
+  connect(help, &QPushButton::clicked, this, [this] { emit helpRequested(kHelpPanel); });
+  choices_->button(kNone)->setFocus();
+}
+
+void TiffCompressionDialog::reject() { done(kCancel); }
+
+void TiffCompressionDialog::done(int result) {
+  // TIFF 6.0 Compression tag values.
+  switch (choices_->checkedId()) {
+    case kLzw: g_tiffCompression = 5; break;
+    case kPackBits: g_tiffCompression = 32773; break;
+    case kFax3: g_tiffCompression = 3; break;
+    case kFax4: g_tiffCompression = 4; break;
+    default: g_tiffCompression = 1; break;
+  }
+  QDialog::done(result);
+}
+
+// ---- File Save ---------------------------------------------------------------------------
+
+SaveFileDialog::SaveFileDialog(const std::string& saveAs, const std::string& folder,
+                               QWidget* parent)
+    : QDialog(parent), folder_(folder.empty() ? "/" : folder) {
+  setWindowTitle("File Save");
+  setObjectName(QString::number(kDialogId));
+  setProperty("dialogId", int{kDialogId});
+  BuildControls();
+  SetSaveAs(saveAs);
+  FillDriveBox();
+  FillLists();
+  // Typing at once replaces the file's name and keeps its folder and extension.
+  const QString text = saveAs_->text();
+  const int nameStart = text.lastIndexOf('/') + 1;
+  const int dot = text.lastIndexOf('.');
+  const int nameEnd = dot > nameStart ? dot : text.size();
+  saveAs_->setSelection(nameStart, nameEnd - nameStart);
+  saveAs_->setFocus();
+}
+
+void SaveFileDialog::BuildControls() {
+  saveAs_ = new QLineEdit(this);
+  SetControlId(saveAs_, kSaveAs);
+  saveAs_->setMaxLength(kSaveAsLimit);
+  auto* nameRow = new QHBoxLayout;
+  nameRow->addWidget(new QLabel("Save as:", this));
+  nameRow->addWidget(saveAs_, 1);
+
+  // Formats, in three columns.
+  auto* formatBox = new QGroupBox("Format", this);
+  formats_ = new QButtonGroup(this);
+  auto* formatGrid = new QGridLayout(formatBox);
+  const std::pair<const char*, int> kFormats[] = {
+      {"GIF", kSaveGif},           {"JPEG", kSaveJpeg},          {"OS2 BMP", kSaveOs2Bmp},
+      {"Wndz BMP", kSaveWinBmp},   {"TIFF", kSaveTiff},          {"X11 BMP", kSaveX11},
+      {"Sun Raster", kSaveSun},    {"TARGA", kSaveTarga},        {"TARGA (RLE)", kSaveTargaRle},
+      {"PBM (ASCII)", kSavePbmAscii}, {"PBM (RAW)", kSavePbmRaw}, {"PCX", kSavePcx},
+  };
+  int n = 0;
+  for (const auto& [text, id] : kFormats) {
+    formatGrid->addWidget(Radio(text, id, formats_, formatBox), n / 3, n % 3);
+    ++n;
+  }
+  CheckId(formats_, g_settings.saveFormat);
+
+  auto* colorBox = new QGroupBox("Colors", this);
+  colors_ = new QButtonGroup(this);
+  auto* colorColumn = new QVBoxLayout(colorBox);
+  colorColumn->addWidget(Radio("Full", kSaveFullColor, colors_, colorBox));
+  colorColumn->addWidget(Radio("Grayscale", kSaveGrayscale, colors_, colorBox));
+  colorColumn->addWidget(Radio("B/W Dithered", kSaveBwDithered, colors_, colorBox));
+  colorColumn->addStretch();
+  CheckId(colors_, g_settings.saveColors);
+
+  auto* optionColumn = new QVBoxLayout;
+  auto addOption = [&](const char* text, int id, int32_t& field) {
+    QCheckBox* box = CheckBox(text, id, field != 0, this);
+    // The options count at once and stay when the dialog is cancelled.
+    connect(box, &QCheckBox::toggled, this, [&field](bool on) { field = on; });
+    optionColumn->addWidget(box);
+  };
+  addOption("Save at displayed size", kDisplayedSize, g_settings.saveAtDisplayedSize);
+  addOption("RLE Encode", kRleEncode, g_settings.rleEncode);
+  addOption("Save at low priority", kLowPriority, g_settings.saveLowPriority);
+  addOption("Iconify", kIconify, g_settings.iconifyOnSave);
+  optionColumn->addStretch();
+
+  auto* choiceRow = new QHBoxLayout;
+  choiceRow->addWidget(formatBox);
+  choiceRow->addWidget(colorBox);
+  choiceRow->addLayout(optionColumn);
+
+  // The folder: files, directories, drive, quick dirs, order.
+  fileList_ = new QListWidget(this);
+  SetControlId(fileList_, kFiles);
+  dirList_ = new QListWidget(this);
+  SetControlId(dirList_, kDirectories);
+  dirList_->installEventFilter(this);
+  driveBox_ = new QComboBox(this);
+  SetControlId(driveBox_, kDrive);
+  quickDirBox_ = new QComboBox(this);
+  SetControlId(quickDirBox_, kQuickDir);
+  for (const auto& slot : g_settings.quickDirs) {
+    std::string dir(slot, strnlen(slot, sizeof slot));
+    // The item keeps the folder's own bytes; the text is only for the eye.
+    if (!dir.empty()) quickDirBox_->addItem(FromUtf8(dir), QByteArray::fromStdString(dir));
+  }
+  quickDirBox_->setCurrentIndex(-1);
+
+  sort_ = new QButtonGroup(this);
+  auto* sortRow = new QHBoxLayout;
+  sortRow->addWidget(new QLabel("Sort by:", this));
+  sortRow->addWidget(Radio("Name", kSortByName, sort_, this));
+  sortRow->addWidget(Radio("Date", kSortByDate, sort_, this));
+  sortRow->addStretch();
+  CheckId(sort_, g_settings.sortOrder == kSortByName ? kSortByName : kSortByDate);
+
+  auto* lists = new QGridLayout;
+  lists->addWidget(new QLabel("Files:", this), 0, 0);
+  lists->addWidget(new QLabel("Directory:", this), 0, 1);
+  lists->addWidget(fileList_, 1, 0);
+  lists->addWidget(dirList_, 1, 1);
+  auto* boxes = new QGridLayout;
+  boxes->addWidget(new QLabel("Drive:", this), 0, 0);
+  boxes->addWidget(driveBox_, 0, 1);
+  boxes->addWidget(new QLabel("Quick Dir:", this), 1, 0);
+  boxes->addWidget(quickDirBox_, 1, 1);
+  boxes->setColumnStretch(1, 1);
+
+  QPushButton* save = Button("Save", kSave, this);
+  save->setDefault(true);  // Enter in "Save as:" or on a file line saves
+  QPushButton* cancel = Button("Cancel", kCancel, this);
+  QPushButton* help = Button("Help", kHelp, this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(save);
+  buttons->addWidget(cancel);
+  buttons->addWidget(help);
+  buttons->addStretch();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(nameRow);
+  layout->addLayout(choiceRow);
+  layout->addLayout(sortRow);
+  layout->addLayout(lists, 1);
+  layout->addLayout(boxes);
+  layout->addLayout(buttons);
+
+  connect(formats_, &QButtonGroup::idClicked, this, &SaveFileDialog::OnFormatClicked);
+  connect(colors_, &QButtonGroup::idClicked, this, [](int id) { g_settings.saveColors = id; });
+  connect(sort_, &QButtonGroup::idClicked, this, &SaveFileDialog::OnSortChosen);
+  // Selecting a line (mouse or keys) names the file; merely entering the list does not.
+  connect(fileList_, &QListWidget::itemSelectionChanged, this, [this] {
+    const QList<QListWidgetItem*> selected = fileList_->selectedItems();
+    if (!selected.isEmpty()) OnFileChosen(fileList_->row(selected.front()));
+  });
+  connect(fileList_, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { OnFileChosen(fileList_->row(item)); });
+  connect(fileList_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    OnFileChosen(fileList_->row(item));
+    OnSave();
+  });
+  connect(dirList_, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { OnDirectoryActivated(dirList_->row(item)); });
+  connect(driveBox_, &QComboBox::activated, this, &SaveFileDialog::OnDriveChosen);
+  connect(quickDirBox_, &QComboBox::activated, this, &SaveFileDialog::OnQuickDirChosen);
+  connect(save, &QPushButton::clicked, this, &SaveFileDialog::OnSave);
+  connect(cancel, &QPushButton::clicked, this, &SaveFileDialog::reject);
+  connect(help, &QPushButton::clicked, this, [this] { emit helpRequested(kHelpPanel); });
+}
+
+std::string SaveFileDialog::SaveAsText() const { return saveAs_->text().toUtf8().toStdString(); }
+
+void SaveFileDialog::SetSaveAs(const std::string& text) { saveAs_->setText(FromUtf8(text)); }
+
+void SaveFileDialog::reject() { done(kCancel); }
+
+bool SaveFileDialog::eventFilter(QObject* watched, QEvent* event) {
+  // Enter on a directory line changes to it (and must not reach the default "Save" button).
+  if (watched == dirList_ && IsEnter(event)) {
+    OnDirectoryActivated(dirList_->currentRow());
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void SaveFileDialog::FillDriveBox() {
+  const QSignalBlocker block(driveBox_);
+  driveBox_->clear();
+  const std::vector<std::string>& drives = DriveList();
+  for (const std::string& drive : drives) driveBox_->addItem(FromUtf8(drive));
+  driveBox_->setCurrentIndex(DriveIndexOf(folder_, drives));
+}
+
+void SaveFileDialog::FillLists() {
+  {
+    WaitCursor wait;
+    DirectoryListing listing = ScanDirectory(kListMask, folder_);
+    entries_ = std::move(listing.files);
+    subdirs_ = std::move(listing.subdirs);
+  }
+  dirList_->setUpdatesEnabled(false);
+  dirList_->clear();
+  for (const std::string& line : DirectoryTreeLines(folder_, subdirs_))
+    dirList_->addItem(FromUtf8(line));
+  dirList_->setUpdatesEnabled(true);
+  shownSort_ = 0;
+  FillFileList();
+  const QSignalBlocker block(driveBox_);
+  driveBox_->setCurrentIndex(DriveIndexOf(folder_, DriveList()));
+}
+
+void SaveFileDialog::FillFileList() {
+  const int order = g_settings.sortOrder;
+  if (order != shownSort_) {
+    SortEntries(entries_, order);
+    shownSort_ = order;
+  }
+  const QSignalBlocker block(fileList_);
+  fileList_->setUpdatesEnabled(false);
+  fileList_->clear();
+  for (const FileEntry& entry : entries_) fileList_->addItem(FromUtf8(FileLine(entry, order)));
+  fileList_->setUpdatesEnabled(true);
+}
+
+void SaveFileDialog::ChangeFolder(const std::string& dir) {
+  // A folder that cannot be entered leaves everything as it was.
+  if (!CanEnter(dir)) return;
+  folder_ = dir;
+  SetSaveAs(JoinPath(folder_, BaseName(SaveAsText())));
+  FillLists();
+}
+
+void SaveFileDialog::OnFormatClicked(int format) {
+  g_settings.saveFormat = format;
+  SetSaveAs(WithFormatExtension(SaveAsText(), SaveFormatExtension(format)));
+}
+
+void SaveFileDialog::OnSortChosen(int order) {
+  if (order == g_settings.sortOrder) return;
+  g_settings.sortOrder = order;
+  FillFileList();
+}
+
+void SaveFileDialog::OnFileChosen(int row) {
+  if (row < 0 || row >= static_cast<int>(entries_.size())) return;
+  SetSaveAs(JoinPath(folder_, entries_[row].name));
+}
+
+void SaveFileDialog::OnDirectoryActivated(int row) {
+  std::string dir = DirectoryForTreeLine(folder_, subdirs_, row);
+  if (!dir.empty()) ChangeFolder(dir);
+}
+
+void SaveFileDialog::OnDriveChosen(int index) {
+  const std::vector<std::string>& drives = DriveList();
+  if (index < 0 || index >= static_cast<int>(drives.size())) return;
+  // Choosing a mount point goes there, also from a folder below it.
+  if (drives[index] == folder_) return;
+  ChangeFolder(drives[index]);
+  // A mount point that cannot be entered: the box goes back to the folder shown.
+  const QSignalBlocker block(driveBox_);
+  driveBox_->setCurrentIndex(DriveIndexOf(folder_, drives));
+}
+
+void SaveFileDialog::OnQuickDirChosen(int index) {
+  if (index < 0) return;
+  std::string dir = quickDirBox_->itemData(index).toByteArray().toStdString();
+  SetSaveAs(QuickDirSaveName(dir, SaveAsText()));
+}
+
+void SaveFileDialog::OnSave() {
+  // The format's own options come first; a cancelled sub-dialog keeps this dialog open.
+  bool optionsCancelled = false;
+  if (g_settings.saveFormat == kSaveJpeg) {
+    JpegSaveDialog options(this);
+    connect(&options, &JpegSaveDialog::helpRequested, this, &SaveFileDialog::helpRequested);
+    optionsCancelled = options.exec() != JpegSaveDialog::kOk;
+  } else if (g_settings.saveFormat == kSaveTiff) {
+    TiffCompressionDialog options(this);
+    connect(&options, &TiffCompressionDialog::helpRequested, this,
+            &SaveFileDialog::helpRequested);
+    optionsCancelled = options.exec() != TiffCompressionDialog::kOk;
+  }
+
+  const std::string text = SaveAsText();
+  if (HasInvalidNameCharacters(text)) {
+    if (g_warnings) ErrorBox(kErrorTitle, std::string(kInvalidName) + "\n\n" + text);
+    return;
+  }
+  if (optionsCancelled) return;
+
+  const std::string path = AbsoluteFileName(text, folder_);
+  const SaveTargetCheck check = CheckSaveTarget(path);
+  switch (check.result) {
+    case SaveTargetCheck::kExists:
+      if (!AskYesNo(kWarningTitle, "File exists, overwrite?\n\n" + path)) return;
+      break;
+    case SaveTargetCheck::kNotAFile:
+      ErrorBox(kErrorTitle, std::string(kInvalidName) + "\n\n" + path + "\nis not a file.");
+      return;
+    case SaveTargetCheck::kCannotCreate:
+      ErrorBox(kErrorTitle,
+               std::string(kInvalidName) + "\n\n" + path + "\n" + std::strerror(check.error));
+      return;
+    case SaveTargetCheck::kNew:
+      break;
+  }
+  savePath_ = path;
+  done(kSave);
+}
+
+std::optional<std::string> RunSaveDialog(QWidget* parent,
+                                         const std::function<void(int)>& showHelp) {
+  const int32_t sortOrder = g_settings.sortOrder;
+  std::string folder = CurrentDirectory();
+  SaveFileDialog dialog(g_picture.loadName.Get(), folder, parent);
+  if (showHelp) QObject::connect(&dialog, &SaveFileDialog::helpRequested, showHelp);
+  const int result = dialog.exec();
+  g_settings.sortOrder = sortOrder;
+  if (result != SaveFileDialog::kSave) return std::nullopt;
+  return dialog.SavePath();
+}
+
+}  // namespace pixavue
