@@ -27,6 +27,7 @@
 #include "core/operations.h"
 #include "core/picture.h"
 #include "core/thread_slots.h"
+#include "formats/save_dialog_qt.h"
 #include "formats/save_worker.h"
 #include "platform/control_ids_qt.h"
 #include "settings/settings.h"
@@ -46,10 +47,6 @@
 #include "transform/crop_dialog_qt.h"
 #include "transform/resize_dialog_qt.h"
 
-#if __has_include("formats/save_dialog_qt.h")
-#include "formats/save_dialog_qt.h"
-#define PIXAVUE_HAVE_SAVE_DIALOG 1
-#endif
 
 namespace pixavue {
 
@@ -402,7 +399,6 @@ bool MainWindow::RunWindowCommand(int id) {
 
 void MainWindow::SaveCommand() {
   if (saveDialogOpen_) return;  // a second Save while the dialog is open is ignored
-#ifdef PIXAVUE_HAVE_SAVE_DIALOG
   saveDialogOpen_ = true;
   std::optional<std::string> path;
   {
@@ -421,13 +417,6 @@ void MainWindow::SaveCommand() {
     info_->Refresh(shown.width(), shown.height());
   }
   saveDialogOpen_ = false;
-#else
-  MessageRequest request;
-  request.title = "Pixavue";
-  request.text = "\"Save\" is not available yet in this version of Pixavue.";
-  request.icon = MsgIcon::Information;
-  CurrentPlatform().ShowMessage(request);
-#endif
 }
 
 void MainWindow::ShowAbout() {

@@ -745,3 +745,69 @@ TEST_F(MainWindowTest, OpenFileDialogIsWiredToTheCommandsAndStates) {
 
 }  // namespace
 }  // namespace pixavue
+
+namespace pixavue {
+namespace {
+
+TEST_F(MainWindowTest, SaveRunsTheFileSaveDialogAndTheSaveWorker) {
+  test::ScratchDir dir;
+  MainWindow& window = Window();
+  SetPicture(30, 20);
+  window.LayoutAndShow();
+  g_settings.saveFormat = kSaveOs2Bmp;  // no sub-dialog
+  const std::string target = dir.File("saved.bmp");
+  bool sawDialog = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    sawDialog = dialog->objectName() == QLatin1String("500");
+    FindControl<QLineEdit>(dialog, 501)->setText(QString::fromStdString(target));
+    FindControl<QPushButton>(dialog, 1)->click();
+  });
+  Key(Qt::Key_S);
+  EXPECT_TRUE(sawDialog);
+  EXPECT_TRUE(WaitFor([] { return !g_saveSlot.Busy(); }));
+  EXPECT_EQ(LastOperation(), "Saved Image");
+  EXPECT_EQ(g_picture.loadName.Get(), target);
+  EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - saved.bmp");
+  const std::vector<uint8_t> saved = test::ReadFileBytes(target);
+  ASSERT_GT(saved.size(), 300u);  // 30 x 20 at 4 bits per pixel and the header
+  EXPECT_EQ(saved[0], 'B');
+  EXPECT_EQ(saved[1], 'M');
+  // The worker's menu states came and went: the normal keys again, no prefix in the title.
+  EXPECT_TRUE(WaitFor([&] { return window.keyTable() == 1 && !window.saving(); }, 2000));
+
+  // Cancel saves nothing.
+  ClearOperationList();
+  QTimer::singleShot(0, [] { FindControl<QPushButton>(QApplication::activeModalWidget(), 2)->click(); });
+  window.Dispatch(950);
+  EXPECT_TRUE(OperationList().empty());
+}
+
+TEST_F(MainWindowTest, FirstPaintOpensTheInformationWindowWhenAsked) {
+  g_settings.showInfoOnStartup = 1;
+  MainWindow& window = Window();
+  EXPECT_TRUE(WaitFor([&] { return window.infoWindow()->isVisible(); }, 2000));
+}
+
+TEST_F(MainWindowTest, WindowCommandsTitleBarFloatAndAbout) {
+  MainWindow& window = Window();
+  Key(Qt::Key_T);
+  EXPECT_TRUE(window.titleBarHidden());
+  EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+  Key(Qt::Key_T);
+  EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
+  Key(Qt::Key_F);
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(ProgramMenus::FindAction(window.menus()->popupMenu(), 1042)->isChecked());
+  Key(Qt::Key_F);
+  EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+  window.Dispatch(602);
+  QWidget* about = window.findChild<QWidget*>("1000");
+  ASSERT_NE(about, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return about->isVisible(); }, 2000));
+  about->close();
+}
+
+}  // namespace
+}  // namespace pixavue
