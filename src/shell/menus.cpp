@@ -259,6 +259,10 @@ int MenuHelpPanel(int commandId) {
   static constexpr int kOwnPanels[] = {100, 101, 950, 951, 952, 953, 956, 959, 960,
                                        961, 963, 967, 968, 969, 975, 976, 984, 988};
   if (commandId == 0) return 0;
+  // The submenus without a page of their own and "About...": the page about the main window
+  // and its menus.
+  if (commandId == 110 || commandId == 999 || commandId == 600 || commandId == 602)
+    return kHelpMainWindow;
   if (std::find(std::begin(kOwnPanels), std::end(kOwnPanels), commandId) != std::end(kOwnPanels))
     return commandId;
   return ResolveHelpPanel(commandId);

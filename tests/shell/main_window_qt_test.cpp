@@ -31,6 +31,7 @@
 #include "platform/control_ids_qt.h"
 #include "platform/platform_qt.h"
 #include "settings/settings.h"
+#include "settings/memory.h"
 #include "settings/settings_file.h"
 #include "shell/commands.h"
 #include "shell/help_qt.h"
@@ -807,6 +808,34 @@ TEST_F(MainWindowTest, WindowCommandsTitleBarFloatAndAbout) {
   ASSERT_NE(about, nullptr);
   EXPECT_TRUE(WaitFor([&] { return about->isVisible(); }, 2000));
   about->close();
+}
+
+}  // namespace
+}  // namespace pixavue
+
+namespace pixavue {
+namespace {
+
+// No memory for the display: the program ends through its close path with exit code 1 (the
+// user's "Terminate Pixavue ?" answered Yes here), never from inside the display code.
+TEST_F(MainWindowTest, DisplayWithoutMemoryEndsThroughTheClosePath) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        g_swapperCheck = 1 << 16;
+        SetCommittableMemoryQueryForTesting([](uint64_t& bytes) {
+          bytes = 1000;
+          return true;
+        });
+        platform_.SetMessageHook([](const MessageRequest& r) {
+          return r.title == "Allocation Warning" ? kAnswerYes : r.defaultAnswer;
+        });
+        MainWindow& window = Window();
+        SetPicture(2000, 1000);
+        window.LayoutAndShow();
+        std::_Exit(QApplication::exec());
+      },
+      ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

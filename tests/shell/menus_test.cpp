@@ -2,6 +2,8 @@
 // renames and which key table it puts in force.
 #include "shell/menus.h"
 
+#include "shell/help_pages.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -115,6 +117,18 @@ TEST(MenuModel, HelpPanelsOfHighlightedItems) {
     EXPECT_EQ(MenuHelpPanel(id), id);
   EXPECT_EQ(MenuHelpPanel(954), 953);  // "Vertical": the "Flip" page
   EXPECT_EQ(MenuHelpPanel(0), 0);
+  // Every item of the menus opens a page of its own subject (never just the contents).
+  std::function<void(const std::vector<MenuItem>&)> walk = [&](const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+      if (item.id && item.id != 601) {
+        const int panel = MenuHelpPanel(item.id);
+        EXPECT_NE(panel, kHelpContents) << item.id;
+        EXPECT_FALSE(HelpPageTitle(panel).empty()) << item.id;
+      }
+      walk(item.items);
+    }
+  };
+  walk(FullMenuTree());
   EXPECT_EQ(PlainMenuText("~Open\tCtrl+O"), "Open");
   EXPECT_EQ(PlainMenuText("Copy & Paste"), "Copy & Paste");
 }

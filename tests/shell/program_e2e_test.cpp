@@ -138,20 +138,20 @@ TEST_F(ProgramOnXvfb, OpensTheFileAndAnswersKeysAndTheMouse) {
   // A 300 x 200 grey picture and a palette snapshot (no first-start question).
   std::string pgm = "P5\n300 200\n255\n";
   for (int i = 0; i < 300 * 200; ++i) pgm += static_cast<char>((i * 7) & 255);
-  ASSERT_TRUE(test::WriteFileBytes(dir.File("pic.pgm"), std::vector<uint8_t>(pgm.begin(), pgm.end())));
+  ASSERT_TRUE(test::WriteFileBytes(dir.File("Bild-\xC3\xBC.pgm"), std::vector<uint8_t>(pgm.begin(), pgm.end())));
   ASSERT_TRUE(test::WriteFileBytes(dir.File("Pixavue.pal"), std::vector<uint8_t>(768, 128)));
   const std::string log = dir.File("debug.log");
 
   std::vector<std::string> env = {"DISPLAY=" + display_, "PIXAVUEINI=" + dir.path(),
                                   "PIXAVUE_DEBUG_LOG=" + log, "HOME=" + dir.path(),
                                   "XDG_RUNTIME_DIR=" + dir.path(), "LANG=C.UTF-8"};
-  program_ = Spawn({"timeout", "60", std::string(PIXAVUE_BINARY_DIR) + "/pixavue", dir.File("pic.pgm")},
+  program_ = Spawn({"timeout", "60", std::string(PIXAVUE_BINARY_DIR) + "/pixavue", dir.File("Bild-\xC3\xBC.pgm")},
                    env);
   ASSERT_NE(program_, 0);
 
   std::string window;
   ASSERT_TRUE(WaitUntil([&] {
-    window = X("search --name '^Pixavue V1.22a - pic.pgm$'");
+    window = X("search --name '^Pixavue V1.22a - Bild-\xC3\xBC.pgm$'");
     return !window.empty() && window.find('\n') == std::string::npos;
   }));
   EXPECT_TRUE(WaitForGeometry(window, "300x200"));
@@ -169,7 +169,7 @@ TEST_F(ProgramOnXvfb, OpensTheFileAndAnswersKeysAndTheMouse) {
   EXPECT_TRUE(WaitUntil([&] { return X("getwindowname " + window) == "51 X 71"; }, 5s))
       << X("getwindowname " + window);
   X("mouseup 1");
-  EXPECT_TRUE(WaitUntil([&] { return X("getwindowname " + window) == "Pixavue V1.22a - pic.pgm"; }, 5s));
+  EXPECT_TRUE(WaitUntil([&] { return X("getwindowname " + window) == "Pixavue V1.22a - Bild-\xC3\xBC.pgm"; }, 5s));
   X("key z");
   // 51 x 71 pixels, in the smallest client the window keeps.
   EXPECT_TRUE(WaitForGeometry(window, "200x80"));
