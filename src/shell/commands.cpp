@@ -108,9 +108,14 @@ void PlaySlideShowFile() {
   const std::string path = g_picture.loadName.Get();
   std::vector<std::string> names = ReadSlideShowNames(path);
   if (IsDropListFile(path)) std::remove(path.c_str());
-  if (names.empty()) return;
-  SetCurrentFileText(names.front());
-  LoadCommand();
+  // The first picture of the list; lists inside the list are passed over, so that a list that
+  // names itself (or another list naming it) cannot load lists for ever.
+  for (const std::string& name : names) {
+    if (!ReadSlideShowNames(name).empty()) continue;
+    SetCurrentFileText(name);
+    LoadCommand();
+    return;
+  }
 }
 
 }  // namespace

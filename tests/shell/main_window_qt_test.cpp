@@ -699,6 +699,18 @@ TEST_F(DropTest, SeveralFilesBecomeAListWhoseFirstPictureIsShown) {
   EXPECT_EQ(listFiles, 0);
 }
 
+TEST_F(DropTest, AListThatNamesItselfLoadsOnlyThePicturesInIt) {
+  test::ScratchDir dir;
+  WritePgm(dir.File("c.pgm"), 28, 10);
+  const std::string list = dir.File("loop.sls");
+  const std::string text = "Pixavue SlideShow File\n2\n" + list + "\n" + dir.File("c.pgm") + "\n";
+  ASSERT_TRUE(test::WriteFileBytes(list, std::vector<uint8_t>(text.begin(), text.end())));
+  Window();
+  ASSERT_TRUE(Drop(QUrl::fromLocalFile(QString::fromStdString(list)).toEncoded()));
+  EXPECT_TRUE(WaitForLoad(28));
+  EXPECT_EQ(g_picture.loadName.Get(), dir.File("c.pgm"));
+}
+
 TEST_F(DropTest, RefusedWhileBusyAndForOtherThanLocalFiles) {
   Window().SetMenuState(4);
   bool entered = true;

@@ -145,6 +145,9 @@ TEST_F(ProgramOnXvfb, OpensTheFileAndAnswersKeysAndTheMouse) {
   std::vector<std::string> env = {"DISPLAY=" + display_, "PIXAVUEINI=" + dir.path(),
                                   "PIXAVUE_DEBUG_LOG=" + log, "HOME=" + dir.path(),
                                   "XDG_RUNTIME_DIR=" + dir.path(), "LANG=C.UTF-8"};
+  // The sanitizer build's settings reach the program too.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
   program_ = Spawn({"timeout", "60", std::string(PIXAVUE_BINARY_DIR) + "/pixavue", dir.File("Bild-\xC3\xBC.pgm")},
                    env);
   ASSERT_NE(program_, 0);
