@@ -355,6 +355,13 @@ bool MainWindow::RunWindowCommand(int id) {
     case kCmdRefresh:
       client_->setFocus();
       return false;  // the dispatcher recolours and logs
+    case kCmdSystemColorsDither:
+      // The Open File dialog steps aside while the dither runs (back at its end, state 11).
+      if (openDialog_->isVisible() && !g_systemColorSlot.Busy()) {
+        openDialog_->hide();
+        openHiddenForDither_ = true;
+      }
+      return false;  // the dispatcher starts the dither
     case kCmdNext:
       // No slide show runs: the Open File dialog's "N" when it is visible.
       openDialog_->PressNext();
@@ -455,6 +462,10 @@ void MainWindow::SetMenuState(int state) {
   if (!menuModel_.SetState(state)) return;
   menus_->Sync();
   openDialog_->SetKeysEnabled(menuModel_.DialogKeys());
+  if (state == kMenuDitherEnded && openHiddenForDither_) {
+    openHiddenForDither_ = false;
+    openDialog_->show();
+  }
   if (state == kMenuSaveStarted || state == kMenuSaveEnded) {
     saving_ = state == kMenuSaveStarted;
     ApplyTitle();

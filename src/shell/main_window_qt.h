@@ -121,6 +121,7 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   bool titleHidden_ = false;
   bool saveDialogOpen_ = false;
   bool minimised_ = false;
+  bool openHiddenForDither_ = false;
   int32_t aggressiveWhenMinimised_ = 0;
 };
 

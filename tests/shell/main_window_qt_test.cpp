@@ -852,3 +852,31 @@ TEST_F(MainWindowTest, DisplayWithoutMemoryEndsThroughTheClosePath) {
 
 }  // namespace
 }  // namespace pixavue
+
+namespace pixavue {
+namespace {
+
+TEST_F(MainWindowTest, FsDitherRunsOnItsWorkerWithTheBusyMenus) {
+  MainWindow& window = Window();
+  SetPicture(40, 30);
+  window.LayoutAndShow();
+  window.Dispatch(101);
+  ASSERT_TRUE(window.openFileDialog()->isVisible());
+  window.Dispatch(997);
+  EXPECT_FALSE(window.openFileDialog()->isVisible());
+  EXPECT_EQ(LastOperation(), "System Colors, Dithered");
+  ASSERT_TRUE(WaitFor([] { return !g_systemColorSlot.Busy(); }));
+  EXPECT_EQ(g_picture.colorCount, 256);
+  // States 10 and 11 came and went: the extra item is gone and the normal keys are back.
+  EXPECT_TRUE(WaitFor([&] { return window.keyTable() == 1; }, 2000));
+  EXPECT_EQ(ProgramMenus::FindAction(window.menus()->popupMenu(), 1019), nullptr);
+  EXPECT_TRUE(ProgramMenus::FindAction(window.menus()->popupMenu(), 110)->isEnabled());
+  EXPECT_TRUE(window.openFileDialog()->isVisible());
+  // The display shows the snapshot colours.
+  const QRgb shown = window.client()->bitmap().pixel(0, 0);
+  const uint8_t index = g_picture.pixels[29 * 40];
+  EXPECT_EQ(qRed(shown), g_picture.red[index]);
+}
+
+}  // namespace
+}  // namespace pixavue
