@@ -508,7 +508,7 @@ TEST_F(MainWindowTest, ReduceColorsRunsItsDialog) {
 }
 
 TEST_F(MainWindowTest, CommandsWithoutARectangleSayWhatIsMissing) {
-  MainWindow& window = Window();
+  Window();
   SetPicture(30, 20);
   Key(Qt::Key_C);
   Key(Qt::Key_Z);
