@@ -348,9 +348,11 @@ bool OpenFileDialog::ChangeDirectory(const std::string& dir) {
 }
 
 void OpenFileDialog::SetCurrentFileText(const std::string& text) {
+  const bool changed = currentFile_ != text;
   currentFile_ = text;
   currentFileLabel_->setText(Show(text));
   currentFileLabel_->setToolTip(Show(text));
+  if (changed && hooks_.currentFileChanged) hooks_.currentFileChanged(text);
 }
 
 void OpenFileDialog::EnableOpenButtons(bool enabled) {

@@ -51,6 +51,8 @@ struct OpenFileHooks {
   std::function<void()> activateMain;
   // Shows the dialog's help page ("Help"; nothing when empty).
   std::function<void()> showHelp;
+  // The "Current File:" text changed (the shell keeps the load command's copy equal to it).
+  std::function<void(const std::string& text)> currentFileChanged;
 };
 
 class OpenFileDialog : public QDialog {

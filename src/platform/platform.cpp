@@ -84,7 +84,6 @@ void HeadlessPlatform::PostCommand(int commandId) {
 
 void HeadlessPlatform::EnableOpenButtons(bool) {}
 
-void HeadlessPlatform::ClearOperations() {}
 
 std::vector<int> HeadlessPlatform::PostedCommands() {
   std::lock_guard lock(mutex_);

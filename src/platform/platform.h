@@ -58,8 +58,6 @@ class Platform {
   virtual void PostCommand(int commandId) = 0;
   // Enables or disables the Open File dialog's "Open", "P" and "N" buttons.
   virtual void EnableOpenButtons(bool enabled) = 0;
-  // Empties the Image Information window's list of operations.
-  virtual void ClearOperations() = 0;
 };
 
 // The platform in use. Starts as a process-wide HeadlessPlatform that writes messages to stderr.
@@ -88,7 +86,6 @@ class HeadlessPlatform : public Platform {
   void RebuildDisplay() override;
   void PostCommand(int commandId) override;
   void EnableOpenButtons(bool enabled) override;
-  void ClearOperations() override;
 
   void QueueAnswer(int answer);
   void SetEcho(bool echo);

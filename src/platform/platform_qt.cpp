@@ -193,8 +193,8 @@ void QtPlatform::PostCommand(int commandId) {
   PostToWindow([commandId](MainWindowHooks* window) { window->Dispatch(commandId); });
 }
 
-void QtPlatform::EnableOpenButtons(bool) {}
-
-void QtPlatform::ClearOperations() {}
+void QtPlatform::EnableOpenButtons(bool enabled) {
+  PostToWindow([enabled](MainWindowHooks* window) { window->EnableOpenButtons(enabled); });
+}
 
 }  // namespace pixavue

@@ -24,6 +24,8 @@ class MainWindowHooks {
   virtual void Dispatch(int commandId) = 0;
   virtual void SetMenuState(int state) = 0;
   virtual void CloseRequested() = 0;
+  // The Open File dialog's "Open", "P" and "N" buttons (a load disables them).
+  virtual void EnableOpenButtons(bool) {}
 };
 
 // Work for the main window is marshalled to the GUI thread; a thread other than the GUI thread
@@ -50,7 +52,6 @@ class QtPlatform : public QObject, public Platform {
   void RebuildDisplay() override;
   void PostCommand(int commandId) override;
   void EnableOpenButtons(bool enabled) override;
-  void ClearOperations() override;
 
   // In batch mode no window is ever shown: messages go to standard error and questions take
   // their default answer, as without a display.

@@ -97,6 +97,20 @@ FrameRect ComputeFrameRect(const LayoutInput& in) {
       r.x = right - r.cx;
     }
   }
+  // Never smaller than the title bar and its buttons need.
+  const int32_t minCx = in.minClientWidth + 2 * bx;
+  if (in.minClientWidth > 0 && r.cx < minCx) {
+    r.cx = minCx;
+    if (r.x + r.cx > sw) r.x = sw - r.cx;
+    if (r.x < 0) r.x = 0;
+  }
+  const int32_t minCy = in.minClientHeight + t + 2 * by;
+  if (in.minClientHeight > 0 && r.cy < minCy) {
+    const int32_t top = r.y + r.cy;
+    r.cy = minCy;
+    r.y = top - r.cy;
+    if (r.y < 0) r.y = 0;
+  }
   return r;
 }
 
@@ -145,14 +159,32 @@ Block ScaleForDisplay(const uint8_t* source, int32_t sourceWidth, int32_t source
   uint64_t acc = 0;
   for (int32_t k = 0; k < targetWidth; ++k, acc += static_cast<uint64_t>(sourceWidth))
     columns[k] = static_cast<uint32_t>(acc / static_cast<uint64_t>(targetWidth));
+  const uint32_t* col = columns.data();
+  int64_t previous = -1;
   for (int32_t j = 0; j < targetHeight; ++j) {
     int64_t row = static_cast<int64_t>(j) * sourceHeight / targetHeight;
     if (row > sourceHeight - 1) row = sourceHeight - 1;
-    const uint8_t* src = source + static_cast<size_t>(row) * sw;
     uint8_t* dst = out.data() + static_cast<size_t>(j) * rowBytes;
-    for (int32_t k = 0; k < targetWidth; ++k) dst[k] = src[columns[k]];
+    if (row == previous) {
+      // An enlarged picture repeats its rows: copy the row just made.
+      std::memcpy(dst, dst - rowBytes, static_cast<size_t>(targetWidth));
+      continue;
+    }
+    previous = row;
+    const uint8_t* src = source + static_cast<size_t>(row) * sw;
+    for (int32_t k = 0; k < targetWidth; ++k) dst[k] = src[col[k]];
   }
   return out;
+}
+
+void ExpandDisplayRows(const uint8_t* buffer, int32_t width, int32_t height,
+                       const uint32_t* colourTable, uint32_t* out, size_t outStride) {
+  const size_t rowBytes = static_cast<size_t>(DisplayRowBytes(width));
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* src = buffer + static_cast<size_t>(height - 1 - y) * rowBytes;
+    uint32_t* dst = out + static_cast<size_t>(y) * outStride;
+    for (int32_t x = 0; x < width; ++x) dst[x] = colourTable[src[x]];
+  }
 }
 
 namespace {

@@ -28,6 +28,10 @@ struct LayoutInput {
   int32_t borderY = 0;
   int32_t sizingMode = 603;        // 602, 603, 604, 503, 504
   bool fixedWindow = false;
+  // The smallest client the window keeps (room for the title bar's text and buttons); a frame
+  // that would be smaller grows, keeping its top edge and staying on the screen. 0: no limit.
+  int32_t minClientWidth = 0;
+  int32_t minClientHeight = 0;
 };
 
 // The new frame rectangle after a picture change, by sizing mode and fixed-window flag.
@@ -51,6 +55,11 @@ inline int32_t DisplayRowBytes(int32_t width) { return ((width * 8 + 31) / 32) *
 // buffer of targetHeight rows of DisplayRowBytes(targetWidth) bytes. Empty when memory ran out.
 Block ScaleForDisplay(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
                       int32_t targetWidth, int32_t targetHeight);
+
+// Expands a display buffer (rows bottom first, DisplayRowBytes(width) apart) through a colour
+// table of 256 0xAARRGGBB entries into 32-bit pixels, top row first, `outStride` pixels apart.
+void ExpandDisplayRows(const uint8_t* buffer, int32_t width, int32_t height,
+                       const uint32_t* colourTable, uint32_t* out, size_t outStride);
 
 // The display palette: the one built for the current picture, selected into the window.
 void SetDisplayPalette(PaletteHandle palette);

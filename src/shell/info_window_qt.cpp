@@ -172,6 +172,10 @@ void InfoWindow::Hide() {
 }
 
 void InfoWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    Hide();  // Esc closes the window as "Hide" does
+    return;
+  }
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
     emit helpRequested(kHelpPanel);
     event->accept();

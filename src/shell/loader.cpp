@@ -15,6 +15,7 @@
 #include "settings/settings.h"
 #include "core/alerts.h"
 #include "core/input_file.h"
+#include "core/operations.h"
 #include "shell/internal_image.h"
 #include "core/thread_slots.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 std::mutex g_textMutex;
 std::string g_currentFileText;
+std::function<void(const std::string&)> g_currentFileListener;
 ScriptStarter g_scriptStarter = nullptr;
 
 // Bounded comparison that stops at a zero byte, as the format tests want: a file that begins
@@ -107,8 +109,19 @@ int RecognizeFormat(const uint8_t b[8]) {
 }
 
 void SetCurrentFileText(const std::string& text) {
+  std::function<void(const std::string&)> listener;
+  {
+    std::lock_guard lock(g_textMutex);
+    if (g_currentFileText == text) return;
+    g_currentFileText = text;
+    listener = g_currentFileListener;
+  }
+  if (listener) listener(text);
+}
+
+void SetCurrentFileListener(std::function<void(const std::string&)> listener) {
   std::lock_guard lock(g_textMutex);
-  g_currentFileText = text;
+  g_currentFileListener = std::move(listener);
 }
 
 std::string CurrentFileText() {
@@ -274,7 +287,7 @@ int LoadCommand() {
     if (StartLoadThread() && g_settings.lowPriorityRead)
       g_loadSlot.SetPriority(PriorityClass::Idle, 31);
   }
-  platform.ClearOperations();
+  ClearOperationList();
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/save_state.h"
@@ -40,9 +41,12 @@ struct FormatEntry {
 };
 const FormatEntry& FormatFor(int state);
 
-// The Open File dialog's "Current File" text, which the load command reads.
+// The Open File dialog's "Current File" text, which the load command reads. Any thread.
 void SetCurrentFileText(const std::string& text);
 std::string CurrentFileText();
+// Called (on the setting thread, outside any lock) whenever the text changes, so that the
+// dialog's label follows; nullptr removes the listener.
+void SetCurrentFileListener(std::function<void(const std::string&)> listener);
 
 // Reads g_picture.loadName and puts the picture, or the built-in one when anything fails, into
 // g_picture, with the palette compacted and the display palette built.

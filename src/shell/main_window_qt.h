@@ -1,20 +1,40 @@
 // The main window: a frame whose title is the status line, and the "Viewer" client that shows
-// the picture scaled by the sizing mode and centred on black.
+// the picture scaled by the sizing mode and centred on black. It owns the two menus, the key
+// tables in force, the Image Information window, the Open File dialog and the help window, and
+// runs the commands that need windows.
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <QWidget>
 
+#include <cstdint>
+
 #include "platform/platform_qt.h"
+#include "shell/commands.h"
 #include "shell/display.h"
+#include "shell/menus.h"
 
 namespace pixavue {
 
+class HelpWindow;
+class InfoWindow;
+class OpenFileDialog;
+class ProgramMenus;
 class ViewerWidget;
 
-class MainWindow : public QWidget, public MainWindowHooks {
+class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   Q_OBJECT
  public:
+  // The smallest client: room for the title bar's text and buttons, and for the pop-up menu's
+  // corner, however small the picture.
+  static constexpr int32_t kMinClientWidth = 200;
+  static constexpr int32_t kMinClientHeight = 80;
+  // The picture's top-left corner that opens the system menu on a click.
+  static constexpr int kSystemMenuCorner = 16;
+  // The title's prefix while a save runs.
+  static constexpr const char* kSavingPrefix = "[Saving] ";
+
   explicit MainWindow(QtPlatform* platform);
   ~MainWindow() override;
 
@@ -25,6 +45,11 @@ class MainWindow : public QWidget, public MainWindowHooks {
   void Dispatch(int commandId) override;
   void SetMenuState(int state) override;
   void CloseRequested() override;
+  void EnableOpenButtons(bool enabled) override;
+
+  // CommandHost.
+  ViewGeometry View() const override;
+  bool RunWindowCommand(int commandId) override;
 
   ViewerWidget* client() const { return client_; }
   // Size of the bitmap currently drawn and its offset in the client (origin at the top left).
@@ -34,19 +59,47 @@ class MainWindow : public QWidget, public MainWindowHooks {
   void setSizingMode(int32_t mode) { sizingMode_ = mode; }
   void setFixedWindow(bool fixed) { fixedWindow_ = fixed; }
 
+  const MenuModel& menuModel() const { return menuModel_; }
+  ProgramMenus* menus() const { return menus_; }
+  // The key table in force (1-4; 0: none).
+  int keyTable() const { return menuModel_.MainKeyTable(); }
+  InfoWindow* infoWindow() const { return info_; }
+  OpenFileDialog* openFileDialog() const { return openDialog_; }
+  HelpWindow* helpWindow() const { return help_; }
+  bool titleBarHidden() const { return titleHidden_; }
+  bool saving() const { return saving_; }
+
+  // The pop-up menu at a screen position, placed so that its "Options" item lies under it.
+  void OpenPopupMenu(const QPoint& globalPos);
+  // The program's own system menu, dropped from the client's top-left corner.
+  void OpenSystemMenu();
+  // The files of a drop: one is loaded, several become a list (its first picture is shown).
+  void DropFiles(const std::vector<std::string>& files);
+  // False while the program is busy (the "Files" item of the pop-up menu is disabled).
+  bool AcceptsDrops() const;
+
   // Places the window from the settings file (centred on the screen when never saved).
   void RestoreWindowPositions();
-  // Command 1002: stores the window positions in the settings file.
-  void SaveWindowPositions();
+  // Command 1002: stores the window positions in the settings file (0 on success).
+  int SaveWindowPositions();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
-  // Builds the drawn bitmap from the picture at the given display size.
+  // Builds the drawn bitmap from the picture at the given display size. False (after the fatal
+  // alert, which closes the program through its close path) when memory ran out.
   bool BuildBitmap(int32_t width, int32_t height);
   void MeasureFrame();
+  void ApplyTitle();
+  void ShowHelp(int panel);
+  void ToggleTitleBar();
+  void ToggleFloat();
+  void SaveCommand();
+  void ShowAbout();
 
   QtPlatform* platform_;
   ViewerWidget* client_;
@@ -57,16 +110,32 @@ class MainWindow : public QWidget, public MainWindowHooks {
   int32_t borderY_ = 0;
   bool closing_ = false;
   int32_t openX_ = 0, openY_ = 0, infoX_ = 0, infoY_ = 0;  // positions of the other windows
+
+  MenuModel menuModel_;
+  ProgramMenus* menus_ = nullptr;
+  InfoWindow* info_ = nullptr;
+  OpenFileDialog* openDialog_ = nullptr;
+  HelpWindow* help_ = nullptr;
+  QString title_;
+  bool saving_ = false;
+  bool titleHidden_ = false;
+  bool saveDialogOpen_ = false;
+  bool minimised_ = false;
+  bool openHiddenForDither_ = false;
+  int32_t aggressiveWhenMinimised_ = 0;
 };
 
-// The client window: draws the prepared bitmap, never the picture's pixels.
+// The client window: draws the prepared bitmap (never the picture's pixels), the selection
+// rectangle, and takes the mouse: button 1 drags the selection (the rubber band), button 2
+// opens the pop-up menu, files can be dropped on it.
 class ViewerWidget : public QWidget {
   Q_OBJECT
  public:
-  explicit ViewerWidget(QWidget* parent);
-  void SetBitmap(QImage bitmap) { bitmap_ = std::move(bitmap); }
+  ViewerWidget(MainWindow* window, QWidget* parent);
+  void SetBitmap(QImage bitmap);
   const QImage& bitmap() const { return bitmap_; }
   QPoint offset() const;
+  bool banding() const { return banding_; }
 
  signals:
   void resized();
@@ -74,9 +143,32 @@ class ViewerWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  // A client point in the selection's coordinates (origin at the lower left).
+  QPoint ToSelection(const QPoint& p) const;
+  QPoint FromSelection(int32_t x, int32_t y) const;
+  void DragTo(const QPoint& p);
+
+  MainWindow* window_;
   QImage bitmap_;
+  uint64_t bitmapSerial_ = 0;
+  uint64_t paintedSerial_ = 0;
+  bool firstPaint_ = true;
+  bool banding_ = false;
+  int32_t startX_ = 0, startY_ = 0;
+  std::string savedTitle_;
 };
+
+// Appends a line to the file named by PIXAVUE_DEBUG_LOG (a tool for tests and measurements:
+// the operations list at exit, the moment a loaded picture is first painted); nothing when
+// the variable is not set.
+void DebugLog(const std::string& line);
 
 }  // namespace pixavue

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "browse/directory_listing.h"
 #include "color/display_palette.h"
+#include "core/operations.h"
 #include "platform/canvas.h"
 #include "platform/canvas_qt.h"
 #include "platform/platform_qt.h"
@@ -36,6 +38,7 @@ int RunProgram(const CommandLine& cl, const std::string& programPath) {
   g_paths = ComputeProgramPaths(programPath.empty() ? "pixavue" : programPath);
   g_settings = Settings{};
   g_slideShow = SlideShowOptions{};
+  BuildDriveList();
   CountSystemColors();
   // The saved startup folder applies unless a file to show was named; the names of a batch
   // conversion are already absolute, so the folder change cannot redirect them.
@@ -57,9 +60,12 @@ int RunProgram(const CommandLine& cl, const std::string& programPath) {
     // Batch mode never shows a window.
     platform.PostCommand(kCmdBatchConvert);
   } else {
-    // Placed once shown: only then does the window system tell the frame's decoration sizes.
+    // The menus and keys, then the window, placed once shown: only then does the window system
+    // tell the frame's decoration sizes.
+    window.SetMenuState(-1);
     window.show();
     window.RestoreWindowPositions();
+    if (g_settings.noTitleBarOnStartup) platform.PostCommand(kCmdToggleTitleBar);
     if (cl.mode == CommandLine::Mode::OpenFile) {
       SetCurrentFileText(cl.file);
       platform.PostCommand(kCmdLoad);
@@ -79,6 +85,7 @@ int RunProgram(const CommandLine& cl, const std::string& programPath) {
   std::atexit(ExitProcedure);
   int code = QApplication::exec();
   if (code == 0) code = platform.ExitCode();
+  for (const std::string& line : OperationList()) DebugLog("operation " + line);
   // Every worker has ended before the main window, the application object and the static
   // objects go (a worker stuck beyond its safe points ends with the process, with this code).
   EndWorkers(code);

@@ -112,3 +112,84 @@ TEST(ComputeFrameRect, OwnSizeAndFixedWindowsLeaveTheFrame) {
 
 }  // namespace
 }  // namespace pixavue
+
+namespace pixavue {
+namespace {
+
+// The frame of every sizing mode for pictures that fit, that are too wide, too tall or both,
+// and the fixed-window flag (which turns 503 into 603, 504 into 604 and leaves the others).
+TEST(ComputeFrameRect, TableOfModesPicturesAndScreens) {
+  struct Case {
+    int mode;
+    bool fixed;
+    int pw, ph;
+    FrameRect expect;
+  };
+  // Screen 1024 x 768, title 20, borders 4; frame (100, 200) 328 x 228, client 320 x 200.
+  const Case cases[] = {
+      {603, false, 400, 300, {100, 100, 408, 328}},
+      {604, false, 400, 300, {100, 100, 408, 328}},
+      // Too tall for the room below: Y = 0, limited to the screen height, width scaled.
+      {603, false, 300, 900, {100, 0, 8 + 300 * (768 - 28) / 900, 768}},
+      // Too wide for the room to the right: moved left, top edge kept.
+      {603, false, 1000, 100, {1024 - 1008, 428 - 128, 1008, 128}},
+      // Wider than the screen and taller than the room below: the whole screen width, the
+      // height scaled from the screen-high frame, kept on the screen.
+      {603, false, 2000, 1000, {0, 0, 1024, 28 + 740 * 1016 / 1480}},
+      {504, false, 640, 480, {100, 428 - 268, 328, 268}},
+      {503, false, 640, 480, {100, 200, 8 + 200 * 640 / 480, 228}},
+      {503, true, 400, 300, {100, 100, 408, 328}},   // fitted as 603
+      {504, true, 400, 300, {100, 100, 408, 328}},   // fitted as 604
+      {602, false, 400, 300, {100, 200, 328, 228}},
+      {603, true, 400, 300, {100, 200, 328, 228}},
+      {604, true, 400, 300, {100, 200, 328, 228}},
+  };
+  for (const Case& c : cases) {
+    LayoutInput in = Input(c.mode, c.fixed);
+    in.pictureWidth = c.pw;
+    in.pictureHeight = c.ph;
+    EXPECT_EQ(ComputeFrameRect(in), c.expect)
+        << c.mode << (c.fixed ? " fixed " : " ") << c.pw << " x " << c.ph;
+  }
+}
+
+TEST(ComputeFrameRect, TinyPicturesGetTheSmallestUsableClientKeepingTheTopEdge) {
+  LayoutInput in = Input(603);
+  in.pictureWidth = 2;
+  in.pictureHeight = 2;
+  in.minClientWidth = 200;
+  in.minClientHeight = 80;
+  FrameRect r = ComputeFrameRect(in);
+  EXPECT_EQ(r.cx, 208);
+  EXPECT_EQ(r.cy, 108);
+  EXPECT_EQ(r.x, 100);
+  EXPECT_EQ(r.y + r.cy, 428);
+  // At the right edge of the screen the wider window moves left to stay on it.
+  in.frame = {1000, 200, 12, 30};
+  in.clientWidth = 4;
+  in.clientHeight = 2;
+  r = ComputeFrameRect(in);
+  EXPECT_EQ(r.x + r.cx, 1024);
+  // In mode 504 the design's own minimum height is raised to the usable one.
+  in = Input(504);
+  in.pictureWidth = 1000;
+  in.pictureHeight = 10;
+  in.minClientHeight = 80;
+  r = ComputeFrameRect(in);
+  EXPECT_EQ(r.cy, 108);
+}
+
+TEST(ExpandDisplayRows, TopRowFirstThroughTheColourTable) {
+  const uint8_t buffer[] = {0, 1, 2, 9, 3, 4, 5, 9};  // 3 x 2, rows of 4 bytes, bottom first
+  uint32_t table[256] = {};
+  for (int i = 0; i < 6; ++i) table[i] = 0xFF000000u | static_cast<uint32_t>(i * 10);
+  uint32_t out[2 * 5] = {};
+  ExpandDisplayRows(buffer, 3, 2, table, out, 5);
+  EXPECT_EQ(out[0], 0xFF00001Eu);  // top row: 3 4 5
+  EXPECT_EQ(out[2], 0xFF000032u);
+  EXPECT_EQ(out[5], 0xFF000000u);  // bottom row: 0 1 2
+  EXPECT_EQ(out[3], 0u);           // beyond the width: untouched
+}
+
+}  // namespace
+}  // namespace pixavue

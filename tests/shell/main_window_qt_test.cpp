@@ -1,21 +1,84 @@
-// The main window on Qt's offscreen platform: title and displayed size.
+// The main window on Qt's offscreen platform, driven as a user drives it: keys, mouse, menus,
+// drops, and every command through the real dispatcher.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <functional>
+#include <memory>
+
+#include "browse/open_file_dialog_qt.h"
 #include "color/display_palette.h"
+#include "core/app_paths.h"
+#include "core/operations.h"
+#include "core/picture.h"
+#include "core/thread_slots.h"
+#include "platform/control_ids_qt.h"
 #include "platform/platform_qt.h"
 #include "settings/settings.h"
+#include "settings/memory.h"
 #include "settings/settings_file.h"
-#include "core/app_paths.h"
+#include "shell/commands.h"
+#include "shell/help_qt.h"
+#include "shell/info_window_qt.h"
+#include "shell/key_tables.h"
 #include "shell/loader.h"
 #include "shell/main_window_qt.h"
-#include "core/picture.h"
+#include "shell/menus_qt.h"
 #include "support/test_support.h"
 
 namespace pixavue {
 namespace {
+
+// Processes events until `done` holds or `ms` have passed.
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// A width x height picture with 16 colours in stripes.
+void SetPicture(int32_t width, int32_t height) {
+  std::lock_guard lock(PictureMutex());
+  Picture& pic = g_picture;
+  pic.width = width;
+  pic.height = height;
+  pic.colorCount = 16;
+  pic.pixels.Reset();
+  ASSERT_EQ(CheckSwapperSpace(pic.pixels, static_cast<size_t>(width) * height), 0);
+  for (int32_t i = 0; i < width * height; ++i) pic.pixels[i] = static_cast<uint8_t>((i % width) % 16);
+  for (int i = 0; i < 16; ++i) {
+    pic.red[i] = static_cast<uint8_t>(i * 16);
+    pic.green[i] = static_cast<uint8_t>(255 - i * 16);
+    pic.blue[i] = static_cast<uint8_t>(100 + i);
+  }
+  pic.loadName.Set("/pics/test.gif");
+}
+
+// A binary PGM of width x height.
+void WritePgm(const std::string& path, int width, int height) {
+  std::string bytes = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (int i = 0; i < width * height; ++i) bytes += static_cast<char>((i * 37) & 255);
+  ASSERT_TRUE(test::WriteFileBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end())));
+}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -28,17 +91,65 @@ class MainWindowTest : public ::testing::Test {
   }
   void SetUp() override {
     g_settings = Settings{};
-    platform_.SetMessageHook([](const MessageRequest& r) { return r.defaultAnswer; });
+    g_warnings = true;
+    g_loadCancel = false;
+    g_selection = SelectionRect{};
+    g_zoom = ZoomBackup{};
+    platform_.SetMessageHook([this](const MessageRequest& r) {
+      messages_.push_back(r);
+      if (getenv("DBG")) fprintf(stderr, "MSG %s: %s\n", r.title.c_str(), r.text.c_str());
+      return r.defaultAnswer;
+    });
     SetPlatform(&platform_);
+    ClearOperationList();
+    // A palette snapshot exists: no first-start question.
+    g_paths.settings = paths_.File("Pixavue.ini");
+    g_paths.palette = paths_.File("Pixavue.pal");
+    g_paths.ditherTable = paths_.File("Pixavue.dth");
+    std::vector<uint8_t> palette(768);
+    for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i * 7);
+    ASSERT_TRUE(test::WriteFileBytes(g_paths.palette, palette));
   }
-  void TearDown() override { SetPlatform(nullptr); }
+  void TearDown() override {
+    g_loadSlot.Wait(std::chrono::seconds(10));
+    g_systemColorSlot.Wait(std::chrono::seconds(10));
+    window_.reset();
+    SetPlatform(nullptr);
+  }
+  MainWindow& Window() {
+    if (!window_) {
+      window_ = std::make_unique<MainWindow>(&platform_);
+      window_->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+      messages_.clear();
+    }
+    return *window_;
+  }
+  std::string LastOperation() {
+    auto ops = OperationList();
+    return ops.empty() ? std::string() : ops.back();
+  }
+  // Presses a key on the client as the keyboard delivers it.
+  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, quint32 scanCode = 0,
+           const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, scanCode, 0, 0, text);
+    QApplication::sendEvent(Window().client(), &press);
+    QCoreApplication::processEvents();
+  }
+  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QWidget* c = Window().client();
+    QMouseEvent e(type, QPointF(at), QPointF(c->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(c, &e);
+  }
+
+  test::ScratchDir paths_;
   QtPlatform platform_;
+  std::vector<MessageRequest> messages_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(MainWindowTest, StartsWithTheBuiltInPictureAtItsOwnSize) {
-  MainWindow window(&platform_);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  MainWindow& window = Window();
   EXPECT_EQ(window.windowTitle(), QString("Pixavue V1.22a"));
   EXPECT_EQ(window.objectName(), QString("Viewer"));
   EXPECT_EQ(window.displaySize(), QSize(320, 200));
@@ -46,29 +157,43 @@ TEST_F(MainWindowTest, StartsWithTheBuiltInPictureAtItsOwnSize) {
 }
 
 TEST_F(MainWindowTest, KeepAspectModeScalesIntoTheClientAndCentres) {
-  MainWindow window(&platform_);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  window.resize(160, 160);
-  QTRY_COMPARE(window.client()->size(), QSize(160, 160));
+  MainWindow& window = Window();
+  window.resize(240, 240);
+  ASSERT_TRUE(WaitFor([&] { return window.client()->size() == QSize(240, 240); }));
   window.RebuildDisplay();
-  EXPECT_EQ(window.displaySize(), QSize(160, 100));
-  EXPECT_EQ(window.displayOffset(), QPoint(0, 30));
+  EXPECT_EQ(window.displaySize(), QSize(240, 150));
+  EXPECT_EQ(window.displayOffset(), QPoint(0, 45));
   // The centred picture has black bars above and below.
   QImage shot = window.client()->grab().toImage();
-  EXPECT_EQ(shot.pixelColor(80, 5), QColor(Qt::black));
-  EXPECT_EQ(shot.pixelColor(80, 155), QColor(Qt::black));
+  EXPECT_EQ(shot.pixelColor(120, 5), QColor(Qt::black));
+  EXPECT_EQ(shot.pixelColor(120, 235), QColor(Qt::black));
+  // The information window follows every rebuild.
+  EXPECT_EQ(FindControl<QLabel>(window.infoWindow(), InfoWindow::kDisplayRes)->text(),
+            QString("240 x 150"));
 }
 
 TEST_F(MainWindowTest, LayoutAndShowFitsTheWindowToThePicture) {
-  MainWindow window(&platform_);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  MainWindow& window = Window();
   window.resize(500, 400);
   window.LayoutAndShow();
   EXPECT_EQ(window.client()->size(), QSize(320, 200));
   EXPECT_EQ(window.displaySize(), QSize(320, 200));
   EXPECT_FALSE(g_loading);
+  EXPECT_FALSE(g_redrawBusy);
+}
+
+TEST_F(MainWindowTest, TinyPictureGetsAUsableWindowWithThePictureCentredOnBlack) {
+  MainWindow& window = Window();
+  SetPicture(2, 2);
+  window.LayoutAndShow();
+  EXPECT_EQ(window.client()->size(),
+            QSize(MainWindow::kMinClientWidth, MainWindow::kMinClientHeight));
+  // Scaled to fit (aspect kept) and centred: 80 x 80 in 200 x 80.
+  EXPECT_EQ(window.displaySize(), QSize(80, 80));
+  EXPECT_EQ(window.displayOffset(), QPoint(60, 0));
+  QImage shot = window.client()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(10, 40), QColor(Qt::black));
+  EXPECT_EQ(shot.pixelColor(190, 40), QColor(Qt::black));
 }
 
 TEST_F(MainWindowTest, SavedPositionBringsTheWindowBackToTheSameTopEdge) {
@@ -90,6 +215,667 @@ TEST_F(MainWindowTest, SavedPositionBringsTheWindowBackToTheSameTopEdge) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
   again.RestoreWindowPositions();
   EXPECT_EQ(again.frameGeometry().topLeft(), QPoint(50, 60));
+}
+
+// ---- Menus ---------------------------------------------------------------------------------
+
+struct Entry {
+  QString text;
+  int id;
+  bool enabled, submenu;
+  bool operator==(const Entry&) const = default;
+};
+
+void Flatten(QMenu* menu, std::vector<Entry>& out, int skip = 0) {
+  const QList<QAction*> actions = menu->actions();
+  for (int i = skip; i < actions.size(); ++i) {
+    QAction* a = actions[i];
+    out.push_back({a->isSeparator() ? QString("-") : a->text(), a->property("commandId").toInt(),
+                   a->isEnabled(), a->menu() != nullptr});
+    if (a->menu()) Flatten(a->menu(), out);
+  }
+}
+
+TEST_F(MainWindowTest, PopupAndSystemMenuOfferTheSameItems) {
+  ProgramMenus* menus = Window().menus();
+  auto compare = [&] {
+    std::vector<Entry> popup, system;
+    Flatten(menus->popupMenu(), popup);
+    Flatten(menus->systemMenu(), system, 6);  // the standard items and the separator after them
+    ASSERT_GE(popup.size(), 3u);
+    EXPECT_EQ(popup[1].id, 109);  // "Quit\tAlt+F4" is in the pop-up menu only
+    popup.erase(popup.begin() + 1);
+    EXPECT_EQ(popup, system);
+  };
+  compare();
+  EXPECT_EQ(ProgramMenus::FindAction(menus->popupMenu(), 101)->text(), QString("&Open\tCtrl+O"));
+  EXPECT_EQ(ProgramMenus::FindAction(menus->systemMenu(), 109), nullptr);
+
+  // States reach both menus: the zoomed state adds "Zoom Out" at the end of "Manipulations".
+  Window().SetMenuState(0);
+  QAction* zoomOut = ProgramMenus::FindAction(menus->popupMenu(), 1036);
+  ASSERT_NE(zoomOut, nullptr);
+  EXPECT_EQ(zoomOut->text(), QString("&Zoom Out\t Alt+Z"));
+  QMenu* manipulations = ProgramMenus::FindAction(menus->popupMenu(), 952)->menu();
+  EXPECT_EQ(manipulations->actions().back(), zoomOut);
+  EXPECT_FALSE(ProgramMenus::FindAction(menus->systemMenu(), 999)->isEnabled());
+  compare();
+  Window().SetMenuState(1);
+  EXPECT_EQ(ProgramMenus::FindAction(menus->systemMenu(), 1036), nullptr);
+  Window().SetMenuState(6);
+  Window().SetMenuState(7);
+  EXPECT_EQ(ProgramMenus::FindAction(menus->systemMenu(), 986)->text(), QString("Restart SlideShow"));
+  compare();
+  Window().SetMenuState(9);
+  EXPECT_EQ(ProgramMenus::FindAction(menus->popupMenu(), 987), nullptr);
+}
+
+TEST_F(MainWindowTest, RightClickOpensThePopupWithOptionsUnderThePointer) {
+  MainWindow& window = Window();
+  QRect screen = window.screen()->availableGeometry();
+  window.move(screen.center() - QPoint(160, 100));
+  ASSERT_TRUE(WaitFor([&] { return window.pos() == screen.center() - QPoint(160, 100); }, 2000));
+  const QPoint at(150, 100);
+  Mouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+  Mouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+  QMenu* popup = window.menus()->popupMenu();
+  ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }, 2000));
+  QAction* options = ProgramMenus::FindAction(popup, 100);
+  const QRect item = popup->actionGeometry(options).translated(popup->pos());
+  EXPECT_TRUE(item.contains(window.client()->mapToGlobal(at)))
+      << item.x() << "," << item.y() << " " << item.width() << "x" << item.height();
+  popup->hide();
+
+  // Near the screen's corner the menu stays on the screen.
+  window.OpenPopupMenu(screen.bottomRight());
+  ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }, 2000));
+  EXPECT_TRUE(screen.contains(popup->geometry())) << popup->geometry().x() << "," << popup->geometry().y();
+  popup->hide();
+}
+
+TEST_F(MainWindowTest, SystemMenuOpensFromThePictureCornerAndTheMenuKey) {
+  MainWindow& window = Window();
+  QMenu* system = window.menus()->systemMenu();
+  Mouse(QEvent::MouseButtonPress, QPoint(3, 3), Qt::LeftButton, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return system->isVisible(); }, 2000));
+  EXPECT_FALSE(window.client()->banding());
+  system->hide();
+  Key(Qt::Key_Menu);
+  EXPECT_TRUE(WaitFor([&] { return system->isVisible(); }, 2000));
+  system->hide();
+}
+
+TEST_F(MainWindowTest, F1OnAHighlightedItemOpensItsHelpPanel) {
+  MainWindow& window = Window();
+  QMenu* popup = window.menus()->popupMenu();
+  popup->popup(QPoint(100, 100));
+  ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }, 2000));
+  popup->setActiveAction(ProgramMenus::FindAction(popup, 984));
+  QTest::keyClick(popup, Qt::Key_F1);
+  EXPECT_TRUE(window.helpWindow()->isVisible());
+  EXPECT_EQ(window.helpWindow()->currentPanel(), 984);
+  popup->hide();
+}
+
+// ---- Keys ----------------------------------------------------------------------------------
+
+TEST(MatchKey, LettersDigitsPlusAndTheTablesDiffer) {
+  const auto& tables = DefaultKeyTables();
+  const KeyTable& normal = *FindKeyTable(tables, 1);
+  const KeyTable& saving = *FindKeyTable(tables, 4);
+  struct Case {
+    const KeyTable* table;
+    int key;
+    Qt::KeyboardModifiers mods;
+    quint32 scan;
+    int expect;
+  };
+  const Case cases[] = {
+      {&normal, Qt::Key_O, Qt::NoModifier, 0, 101},
+      {&normal, Qt::Key_O, Qt::ShiftModifier, 0, 101},  // letters with and without Shift
+      {&normal, Qt::Key_O, Qt::ControlModifier, 0, 101},
+      {&normal, Qt::Key_R, Qt::ControlModifier, 0, 957},
+      {&normal, Qt::Key_R, Qt::AltModifier, 0, 958},
+      {&normal, Qt::Key_2, Qt::NoModifier, 0, 1028},
+      {&normal, Qt::Key_2, Qt::ShiftModifier, 0, 1029},
+      {&normal, Qt::Key_At, Qt::ShiftModifier, 11, 1029},     // Shift+2 on an X11 keyboard
+      {&normal, Qt::Key_At, Qt::ShiftModifier, 0, 1029},      // ... US layout without key code
+      {&normal, Qt::Key_QuoteDbl, Qt::ShiftModifier, 0, 1029},  // ... German layout
+      {&normal, Qt::Key_Dollar, Qt::ShiftModifier, 13, 1033},
+      {&normal, Qt::Key_NumberSign, Qt::ShiftModifier, 12, 1031},
+      {&normal, Qt::Key_3, Qt::KeypadModifier, 0, 1030},
+      {&normal, Qt::Key_Plus, Qt::NoModifier, 0, 964},
+      {&normal, Qt::Key_Plus, Qt::ShiftModifier, 0, 964},
+      {&saving, Qt::Key_Plus, Qt::NoModifier, 0, 0},          // only Shift with + while saving
+      {&saving, Qt::Key_Plus, Qt::ShiftModifier, 0, 964},
+      {&normal, Qt::Key_Minus, Qt::NoModifier, 0, 965},
+      {&normal, Qt::Key_Insert, Qt::ControlModifier, 0, 994},
+      {&normal, Qt::Key_Insert, Qt::ShiftModifier, 0, 995},
+      {&normal, Qt::Key_Space, Qt::NoModifier, 0, kMinimiseWindow},
+      {&normal, Qt::Key_F4, Qt::AltModifier, 0, 109},
+      {&saving, Qt::Key_F4, Qt::AltModifier, 0, 0},
+      {&saving, Qt::Key_F10, Qt::NoModifier, 0, 109},
+      {&saving, Qt::Key_S, Qt::NoModifier, 0, 0},
+      {&normal, Qt::Key_S, Qt::NoModifier, 0, 950},
+      {&normal, Qt::Key_Q, Qt::NoModifier, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchKey(*c.table, c.key, c.mods, c.scan), c.expect)
+        << QKeySequence(c.key | c.mods).toString().toStdString() << " in table " << c.table->number;
+}
+
+TEST_F(MainWindowTest, KeyTablesFollowTheMenuStates) {
+  MainWindow& window = Window();
+  EXPECT_EQ(window.keyTable(), 1);
+  window.SetMenuState(4);  // busy: Image Info is gone, help stays
+  EXPECT_EQ(window.keyTable(), 3);
+  Key(Qt::Key_I);
+  EXPECT_FALSE(window.infoWindow()->isVisible());
+  EXPECT_FALSE(ProgramMenus::FindAction(window.menus()->popupMenu(), 984)->isEnabled());
+  Key(Qt::Key_K);
+  EXPECT_TRUE(window.helpWindow()->isVisible());
+  EXPECT_EQ(window.helpWindow()->currentPanel(), 604);
+  window.SetMenuState(5);
+  Key(Qt::Key_I);
+  EXPECT_TRUE(window.infoWindow()->isVisible());
+  EXPECT_EQ(g_settings.showInfoOnStartup, 1);
+
+  // While a save runs: S does nothing, the title says so.
+  window.SetMenuState(2);
+  EXPECT_EQ(window.keyTable(), 4);
+  EXPECT_TRUE(window.windowTitle().startsWith(MainWindow::kSavingPrefix));
+  Key(Qt::Key_S);
+  EXPECT_TRUE(messages_.empty());
+  window.SetMenuState(3);
+  EXPECT_FALSE(window.windowTitle().startsWith(MainWindow::kSavingPrefix));
+
+  // A script takes every key away.
+  window.SetMenuState(14);
+  EXPECT_EQ(window.keyTable(), 0);
+  SetPicture(10, 10);
+  Key(Qt::Key_2);
+  EXPECT_EQ(g_picture.width, 10);
+  window.SetMenuState(15);
+  Key(Qt::Key_2);
+  EXPECT_EQ(g_picture.width, 20);
+  EXPECT_EQ(LastOperation(), "Image Doubled");
+}
+
+// ---- Commands through the dispatcher -------------------------------------------------------
+
+TEST_F(MainWindowTest, GeometryCommandsResizeAndLog) {
+  struct Case {
+    int id;
+    int w, h;
+    const char* log;
+  };
+  const Case cases[] = {
+      {1028, 60, 40, "Image Doubled"},
+      {963, 60, 40, "Image Doubled"},
+      {1029, 15, 10, "Image Halved"},
+      {1030, 90, 60, "Image Tripled"},
+      {1031, 10, 6, "Image Resized One Third"},
+      {1032, 120, 80, "Image Times 4"},
+      {1033, 7, 5, "Image Resized One Fourth"},
+      {964, 33, 22, "Image Resized +10%"},
+      {965, 27, 18, "Image Resized -10%"},
+      {981, 640, 426, "Image fits a 640 x 480 screen"},
+      {982, 800, 533, "Image fits a 800 x 600 screen"},
+      {983, 1024, 682, "Image fits a 1024 x 768 screen"},
+      // Shown at 120 x 80: the smallest client (200 x 80) with the aspect kept.
+      {1013, 120, 80, "Image fits current screen"},
+      {957, 20, 30, "Rotated CWise"},
+      {958, 20, 30, "Rotated CCWise"},
+      {954, 30, 20, "Flipped vertically"},
+      {955, 30, 20, "Flipped horizontally"},
+      // A frame of 2 pixels in colour 15 round the stripes: regular auto-crop cuts it off.
+      {970, 26, 16, "Regular Auto-cropping"},
+  };
+  MainWindow& window = Window();
+  for (const Case& c : cases) {
+    SetPicture(30, 20);
+    if (c.id == 970) {
+      for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 30; ++x)
+          if (x < 2 || x >= 28 || y < 2 || y >= 18) g_picture.pixels[y * 30 + x] = 15;
+    }
+    window.LayoutAndShow();
+    ClearOperationList();
+    window.Dispatch(c.id);
+    EXPECT_EQ(g_picture.width, c.w) << c.id;
+    EXPECT_EQ(g_picture.height, c.h) << c.id;
+    EXPECT_EQ(LastOperation(), c.log) << c.id;
+    EXPECT_EQ(OperationList().size(), 1u) << c.id;
+  }
+}
+
+TEST_F(MainWindowTest, FlipAndRotateMoveThePixels) {
+  MainWindow& window = Window();
+  SetPicture(3, 2);  // rows bottom first: 0 1 2 / 0 1 2
+  g_picture.pixels[3] = 9;
+  window.Dispatch(954);  // vertical flip: the top row comes first
+  EXPECT_EQ(g_picture.pixels[0], 9);
+  window.Dispatch(957);
+  EXPECT_EQ(g_picture.width, 2);
+  EXPECT_EQ(g_picture.height, 3);
+  EXPECT_STREQ(g_picture.info.resolution, "2 x 3");
+}
+
+TEST_F(MainWindowTest, ColourCommandsChangeThePaletteAndLog) {
+  MainWindow& window = Window();
+  SetPicture(8, 8);
+  window.LayoutAndShow();
+  const uint8_t red1 = g_picture.red[1];
+  window.Dispatch(959);
+  EXPECT_EQ(g_picture.red[1], red1 + 10);
+  EXPECT_EQ(LastOperation(), "Image made brighter");
+  window.Dispatch(960);
+  EXPECT_EQ(g_picture.red[1], red1);
+  EXPECT_EQ(LastOperation(), "Image made darker");
+  window.Dispatch(988);
+  EXPECT_EQ(g_picture.red[1], 255 - red1);
+  EXPECT_EQ(LastOperation(), "Inverted Colors");
+  const size_t before = OperationList().size();
+  Key(Qt::Key_G);  // grey: no line
+  EXPECT_EQ(g_picture.red[1], g_picture.green[1]);
+  EXPECT_EQ(OperationList().size(), before);
+  // The display shows the new colours (8 x 8 drawn at 80 x 80: column 1 is at x 10 to 19).
+  ASSERT_EQ(window.displaySize(), QSize(80, 80));
+  const QRgb shown = window.client()->bitmap().pixel(15, 5);
+  EXPECT_EQ(qRed(shown), g_picture.red[g_picture.pixels[7 * 8 + 1]]);
+  window.Dispatch(961);
+  EXPECT_EQ(g_picture.colorCount, 2);
+  EXPECT_EQ(LastOperation(), "B&W Dithered the image");
+  window.Dispatch(985);
+  EXPECT_EQ(LastOperation(), "Did Refresh");
+  window.Dispatch(996);
+  EXPECT_EQ(g_picture.colorCount, 256);
+  EXPECT_EQ(LastOperation(), "System Colors, Distance");
+}
+
+TEST_F(MainWindowTest, ReduceColorsRunsItsDialog) {
+  MainWindow& window = Window();
+  SetPicture(16, 4);
+  QTimer::singleShot(0, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    FindControl<QSpinBox>(dialog, 703)->setValue(3);
+    FindControl<QPushButton>(dialog, 1)->click();
+  });
+  window.Dispatch(967);
+  EXPECT_EQ(g_picture.colorCount, 3);
+  EXPECT_EQ(LastOperation(), "Reduced colors to: 3");
+}
+
+TEST_F(MainWindowTest, CommandsWithoutARectangleSayWhatIsMissing) {
+  Window();
+  SetPicture(30, 20);
+  Key(Qt::Key_C);
+  Key(Qt::Key_Z);
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[0].title, "Cropping Error");
+  EXPECT_EQ(messages_[0].text, "Need to set a cropping rectangle");
+  EXPECT_EQ(messages_[1].title, "Zoom Error");
+  EXPECT_EQ(g_picture.width, 30);
+  EXPECT_TRUE(OperationList().empty());
+}
+
+TEST_F(MainWindowTest, FeaturesStillToComeAnswerWithABox) {
+  MainWindow& window = Window();
+  SetPicture(30, 20);
+  const int ids[] = {951, 1003, 986, 987, 993, 1025, 1026, 1027, 1039, 1037, 994, 995,
+                     1012, 1016, 962, 1021, 1024, 1041, 100};
+  for (int id : ids) {
+    messages_.clear();
+    g_picture.loadName.Set("/pics/test.gif");
+    window.Dispatch(id);
+    if (id == 1003) {
+      // Posted by the load command for a list file: a file that is none does nothing.
+      EXPECT_TRUE(messages_.empty());
+      continue;
+    }
+    ASSERT_EQ(messages_.size(), 1u) << id;
+    EXPECT_EQ(messages_[0].title, "Pixavue");
+    EXPECT_NE(messages_[0].text.find("not available yet"), std::string::npos) << id;
+  }
+  EXPECT_EQ(g_picture.width, 30);
+  EXPECT_TRUE(OperationList().empty());
+}
+
+TEST_F(MainWindowTest, AggressivePaletteTogglesWithBeepsAndSurvivesMinimising) {
+  MainWindow& window = Window();
+  g_settings.aggressivePalette = 1;
+  Key(Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(g_settings.aggressivePalette, 0);
+  Key(Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(g_settings.aggressivePalette, 1);
+  for (int32_t on : {1, 0}) {
+    g_settings.aggressivePalette = on;
+    window.showMinimized();
+    ASSERT_TRUE(WaitFor([&] { return window.isMinimized(); }, 2000));
+    EXPECT_EQ(g_settings.aggressivePalette, 0);
+    window.showNormal();
+    ASSERT_TRUE(WaitFor([&] { return !window.isMinimized(); }, 2000));
+    EXPECT_EQ(g_settings.aggressivePalette, on);
+  }
+}
+
+TEST_F(MainWindowTest, InformationWindowShowsHidesAndFollowsMinimising) {
+  MainWindow& window = Window();
+  window.Dispatch(984);
+  InfoWindow* info = window.infoWindow();
+  EXPECT_TRUE(info->isVisible());
+  window.showMinimized();
+  ASSERT_TRUE(WaitFor([&] { return window.isMinimized(); }, 2000));
+  EXPECT_FALSE(info->isVisible());
+  window.showNormal();
+  ASSERT_TRUE(WaitFor([&] { return info->isVisible(); }, 2000));
+  FindControl<QPushButton>(info, InfoWindow::kHide)->click();
+  EXPECT_FALSE(info->isVisible());
+  EXPECT_EQ(g_settings.showInfoOnStartup, 0);
+  // Esc is the same as Hide.
+  window.Dispatch(984);
+  QTest::keyClick(info, Qt::Key_Escape);
+  EXPECT_FALSE(info->isVisible());
+}
+
+// ---- Rubber band ---------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, RubberBandShowsItsSizeAndKeepsOnlyRealRectangles) {
+  MainWindow& window = Window();  // the built-in picture, 320 x 200, at its own size
+  platform_.SetStatusTitle("Pixavue V1.22a - x.gif");
+  Mouse(QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, QPoint(60, 50), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(platform_.StatusTitle(), "41 X 31");
+  Mouse(QEvent::MouseButtonRelease, QPoint(60, 50), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - x.gif");
+  // Client coordinates with the origin at the lower left, in order.
+  EXPECT_EQ(g_selection.x1, 20);
+  EXPECT_EQ(g_selection.x2, 60);
+  EXPECT_EQ(g_selection.y1, 199 - 50);
+  EXPECT_EQ(g_selection.y2, 199 - 20);
+  // The outline is drawn.
+  QImage shot = window.client()->grab().toImage();
+  QColor edge = shot.pixelColor(20, 35);
+  EXPECT_TRUE(edge == QColor(Qt::white) || edge == QColor(Qt::black));
+
+  // Crop cuts the picture to it.
+  Key(Qt::Key_C);
+  EXPECT_EQ(g_picture.width, 41);
+  EXPECT_EQ(g_picture.height, 31);
+  EXPECT_EQ(LastOperation(), "Cropped Image");
+
+  // Three pixels each way are a click: the selection goes; four are kept.
+  for (int d : {2, 3}) {
+    window.LayoutAndShow();
+    Mouse(QEvent::MouseButtonPress, QPoint(60, 20), Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, QPoint(60 + d, 20 + d), Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, QPoint(60 + d, 20 + d), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(g_selection.empty(), d == 2) << d;
+  }
+}
+
+TEST_F(MainWindowTest, RubberBandStaysInsideTheDrawnPicture) {
+  MainWindow& window = Window();
+  window.resize(400, 300);
+  ASSERT_TRUE(WaitFor([&] { return window.client()->size() == QSize(400, 300); }));
+  window.setSizingMode(602);  // own size, centred: offset (40, 50)
+  window.RebuildDisplay();
+  ASSERT_EQ(window.displayOffset(), QPoint(40, 50));
+  Mouse(QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, QPoint(395, 295), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(platform_.StatusTitle(), "320 X 200");
+  Mouse(QEvent::MouseButtonRelease, QPoint(395, 295), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(g_selection.x1, 40);
+  EXPECT_EQ(g_selection.x2, 359);
+  EXPECT_EQ(g_selection.y1, 50);
+  EXPECT_EQ(g_selection.y2, 249);
+  // Zoom in on all of it and out again.
+  Key(Qt::Key_Z);
+  EXPECT_EQ(LastOperation(), "Zoomed In");
+  ASSERT_TRUE(WaitFor([&] {
+    return ProgramMenus::FindAction(window.menus()->popupMenu(), 1036) != nullptr;
+  }, 2000));
+  Key(Qt::Key_Z, Qt::AltModifier);
+  EXPECT_EQ(LastOperation(), "Zoomed Out");
+  EXPECT_EQ(g_picture.width, 320);
+}
+
+// ---- Drops and the Open File dialog --------------------------------------------------------
+
+class DropTest : public MainWindowTest {
+ protected:
+  bool Drop(const QByteArray& uriList, bool* entered = nullptr) {
+    QMimeData mime;
+    mime.setData("text/uri-list", uriList);
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Window().client(), &enter);
+    if (entered) *entered = enter.isAccepted();
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Window().client(), &drop);
+    return drop.isAccepted();
+  }
+  bool WaitForLoad(int width) {
+    return WaitFor([&] {
+      return !g_loadSlot.Busy() && g_picture.width == width && !g_loading;
+    });
+  }
+};
+
+TEST_F(DropTest, OneFileIsLoadedEvenWithANameThatIsNotAscii) {
+  test::ScratchDir dir;
+  const std::string path = dir.File("Bild-\xC3\xBC.pgm");
+  WritePgm(path, 40, 30);
+  Window();
+  const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded() + "\r\n";
+  ASSERT_TRUE(Drop(uri));
+  ASSERT_TRUE(WaitForLoad(40));
+  EXPECT_EQ(g_picture.loadName.Get(), path);
+  EXPECT_EQ(CurrentFileText(), path);
+  // The Open File dialog shows the same "Current File".
+  EXPECT_TRUE(WaitFor([&] {
+    return FindControl<QLabel>(Window().openFileDialog(), 308)->text() ==
+           QString::fromStdString(path);
+  }, 2000));
+  EXPECT_TRUE(Window().windowTitle().endsWith(QString::fromUtf8("Bild-\xC3\xBC.pgm")));
+}
+
+TEST_F(DropTest, SeveralFilesBecomeAListWhoseFirstPictureIsShown) {
+  test::ScratchDir dir;
+  setenv("TEMP", dir.path().c_str(), 1);
+  WritePgm(dir.File("a.pgm"), 24, 10);
+  WritePgm(dir.File("b.pgm"), 36, 10);
+  Window();
+  QByteArray list = "file://" + QByteArray(dir.File("a.pgm").c_str()) + "\r\nfile://" +
+                    QByteArray(dir.File("b.pgm").c_str()) + "\r\n";
+  ASSERT_TRUE(Drop(list));
+  EXPECT_TRUE(WaitForLoad(24));
+  unsetenv("TEMP");
+  // The list file is gone once it has been read.
+  int listFiles = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    listFiles += e.path().filename().string().rfind("pixvudrg", 0) == 0;
+  EXPECT_EQ(listFiles, 0);
+}
+
+TEST_F(DropTest, AListThatNamesItselfLoadsOnlyThePicturesInIt) {
+  test::ScratchDir dir;
+  WritePgm(dir.File("c.pgm"), 28, 10);
+  const std::string list = dir.File("loop.sls");
+  const std::string text = "Pixavue SlideShow File\n2\n" + list + "\n" + dir.File("c.pgm") + "\n";
+  ASSERT_TRUE(test::WriteFileBytes(list, std::vector<uint8_t>(text.begin(), text.end())));
+  Window();
+  ASSERT_TRUE(Drop(QUrl::fromLocalFile(QString::fromStdString(list)).toEncoded()));
+  EXPECT_TRUE(WaitForLoad(28));
+  EXPECT_EQ(g_picture.loadName.Get(), dir.File("c.pgm"));
+}
+
+TEST_F(DropTest, RefusedWhileBusyAndForOtherThanLocalFiles) {
+  Window().SetMenuState(4);
+  bool entered = true;
+  EXPECT_FALSE(Drop("file:///tmp/x.gif\r\n", &entered));
+  EXPECT_FALSE(entered);
+  Window().SetMenuState(5);
+  EXPECT_FALSE(Drop("http://example.org/x.gif\r\n", &entered));
+  EXPECT_FALSE(entered);
+  EXPECT_TRUE(Drop("file:///no/such/file.gif\r\n", &entered));
+  ASSERT_TRUE(WaitFor([&] { return !messages_.empty(); }, 5000));
+  EXPECT_NE(messages_[0].text.find("/no/such/file.gif"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, OpenFileDialogIsWiredToTheCommandsAndStates) {
+  MainWindow& window = Window();
+  OpenFileDialog* dialog = window.openFileDialog();
+  EXPECT_FALSE(dialog->isVisible());
+  Key(Qt::Key_O);
+  EXPECT_TRUE(dialog->isVisible());
+  // One "Current File" text, whichever side sets it.
+  SetCurrentFileText("/pics/one.gif");
+  EXPECT_TRUE(WaitFor([&] { return dialog->CurrentFileText() == "/pics/one.gif"; }, 2000));
+  FindControl<QLineEdit>(dialog, 305)->setText("two.gif");
+  EXPECT_EQ(CurrentFileText(), "two.gif");
+  // The busy state takes the dialog's keys away; the load disables its buttons.
+  window.SetMenuState(4);
+  for (QShortcut* s : dialog->findChildren<QShortcut*>()) EXPECT_FALSE(s->isEnabled());
+  window.SetMenuState(5);
+  for (QShortcut* s : dialog->findChildren<QShortcut*>()) EXPECT_TRUE(s->isEnabled());
+  platform_.EnableOpenButtons(false);
+  EXPECT_TRUE(WaitFor([&] { return !FindControl<QPushButton>(dialog, 1)->isEnabled(); }, 2000));
+  EXPECT_FALSE(FindControl<QPushButton>(dialog, 314)->isEnabled());
+  platform_.EnableOpenButtons(true);
+  EXPECT_TRUE(WaitFor([&] { return FindControl<QPushButton>(dialog, 313)->isEnabled(); }, 2000));
+  // Cancel while a load runs sets the cancel flag (browse mode keeps the dialog open).
+  g_settings.browseMode = 1;
+  ASSERT_TRUE(g_loadSlot.Start([](WorkerControl& c) {
+    while (!c.StopRequested() && !g_loadCancel) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }));
+  FindControl<QPushButton>(dialog, 2)->click();
+  EXPECT_TRUE(g_loadCancel);
+  EXPECT_TRUE(g_loadSlot.Wait(std::chrono::seconds(5)));
+  g_loadCancel = false;
+}
+
+}  // namespace
+}  // namespace pixavue
+
+namespace pixavue {
+namespace {
+
+TEST_F(MainWindowTest, SaveRunsTheFileSaveDialogAndTheSaveWorker) {
+  test::ScratchDir dir;
+  MainWindow& window = Window();
+  SetPicture(30, 20);
+  window.LayoutAndShow();
+  g_settings.saveFormat = kSaveOs2Bmp;  // no sub-dialog
+  const std::string target = dir.File("saved.bmp");
+  bool sawDialog = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    sawDialog = dialog->objectName() == QLatin1String("500");
+    FindControl<QLineEdit>(dialog, 501)->setText(QString::fromStdString(target));
+    FindControl<QPushButton>(dialog, 1)->click();
+  });
+  Key(Qt::Key_S);
+  EXPECT_TRUE(sawDialog);
+  EXPECT_TRUE(WaitFor([] { return !g_saveSlot.Busy(); }));
+  EXPECT_EQ(LastOperation(), "Saved Image");
+  EXPECT_EQ(g_picture.loadName.Get(), target);
+  EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - saved.bmp");
+  const std::vector<uint8_t> saved = test::ReadFileBytes(target);
+  ASSERT_GT(saved.size(), 300u);  // 30 x 20 at 4 bits per pixel and the header
+  EXPECT_EQ(saved[0], 'B');
+  EXPECT_EQ(saved[1], 'M');
+  // The worker's menu states came and went: the normal keys again, no prefix in the title.
+  EXPECT_TRUE(WaitFor([&] { return window.keyTable() == 1 && !window.saving(); }, 2000));
+
+  // Cancel saves nothing.
+  ClearOperationList();
+  QTimer::singleShot(0, [] { FindControl<QPushButton>(QApplication::activeModalWidget(), 2)->click(); });
+  window.Dispatch(950);
+  EXPECT_TRUE(OperationList().empty());
+}
+
+TEST_F(MainWindowTest, FirstPaintOpensTheInformationWindowWhenAsked) {
+  g_settings.showInfoOnStartup = 1;
+  MainWindow& window = Window();
+  EXPECT_TRUE(WaitFor([&] { return window.infoWindow()->isVisible(); }, 2000));
+}
+
+TEST_F(MainWindowTest, WindowCommandsTitleBarFloatAndAbout) {
+  MainWindow& window = Window();
+  Key(Qt::Key_T);
+  EXPECT_TRUE(window.titleBarHidden());
+  EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+  Key(Qt::Key_T);
+  EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
+  Key(Qt::Key_F);
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(ProgramMenus::FindAction(window.menus()->popupMenu(), 1042)->isChecked());
+  Key(Qt::Key_F);
+  EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+  window.Dispatch(602);
+  QWidget* about = window.findChild<QWidget*>("1000");
+  ASSERT_NE(about, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return about->isVisible(); }, 2000));
+  about->close();
+}
+
+}  // namespace
+}  // namespace pixavue
+
+namespace pixavue {
+namespace {
+
+// No memory for the display: the program ends through its close path with exit code 1 (the
+// user's "Terminate Pixavue ?" answered Yes here), never from inside the display code.
+TEST_F(MainWindowTest, DisplayWithoutMemoryEndsThroughTheClosePath) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        g_swapperCheck = 1 << 16;
+        SetCommittableMemoryQueryForTesting([](uint64_t& bytes) {
+          bytes = 1000;
+          return true;
+        });
+        platform_.SetMessageHook([](const MessageRequest& r) {
+          return r.title == "Allocation Warning" ? kAnswerYes : r.defaultAnswer;
+        });
+        MainWindow& window = Window();
+        SetPicture(2000, 1000);
+        window.LayoutAndShow();
+        std::_Exit(QApplication::exec());
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
+}  // namespace pixavue
+
+namespace pixavue {
+namespace {
+
+TEST_F(MainWindowTest, FsDitherRunsOnItsWorkerWithTheBusyMenus) {
+  MainWindow& window = Window();
+  SetPicture(40, 30);
+  window.LayoutAndShow();
+  window.Dispatch(101);
+  ASSERT_TRUE(window.openFileDialog()->isVisible());
+  window.Dispatch(997);
+  EXPECT_FALSE(window.openFileDialog()->isVisible());
+  EXPECT_EQ(LastOperation(), "System Colors, Dithered");
+  ASSERT_TRUE(WaitFor([] { return !g_systemColorSlot.Busy(); }));
+  EXPECT_EQ(g_picture.colorCount, 256);
+  // States 10 and 11 came and went: the extra item is gone and the normal keys are back.
+  EXPECT_TRUE(WaitFor([&] { return window.keyTable() == 1; }, 2000));
+  EXPECT_EQ(ProgramMenus::FindAction(window.menus()->popupMenu(), 1019), nullptr);
+  EXPECT_TRUE(ProgramMenus::FindAction(window.menus()->popupMenu(), 110)->isEnabled());
+  EXPECT_TRUE(window.openFileDialog()->isVisible());
+  // The display shows the snapshot colours.
+  const QRgb shown = window.client()->bitmap().pixel(0, 0);
+  const uint8_t index = g_picture.pixels[29 * 40];
+  EXPECT_EQ(qRed(shown), g_picture.red[index]);
 }
 
 }  // namespace

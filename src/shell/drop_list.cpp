@@ -1,0 +1,120 @@
+#include "shell/drop_list.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "settings/memory.h"
+
+namespace pixavue {
+
+namespace {
+
+constexpr const char* kDropListPrefix = "pixvudrg";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecode(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int hi = HexValue(text[i + 1]);
+      int lo = HexValue(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  return strncasecmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> LocalFilesFromUriList(const std::string& uriList) {
+  std::vector<std::string> files;
+  size_t start = 0;
+  while (start < uriList.size()) {
+    size_t end = uriList.find('\n', start);
+    if (end == std::string::npos) end = uriList.size();
+    std::string line = uriList.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    if (!StartsWithNoCase(line, "file:")) return {};
+    std::string rest = line.substr(5);
+    if (rest.compare(0, 2, "//") == 0) {
+      // file://host/path: only this machine's files.
+      size_t slash = rest.find('/', 2);
+      if (slash == std::string::npos) return {};
+      std::string host = rest.substr(2, slash - 2);
+      if (!host.empty() && strcasecmp(host.c_str(), "localhost") != 0) return {};
+      rest = rest.substr(slash);
+    }
+    if (rest.empty() || rest[0] != '/') return {};
+    std::string path = PercentDecode(rest);
+    if (path.find('\0') != std::string::npos) return {};
+    files.push_back(std::move(path));
+  }
+  return files;
+}
+
+std::string WriteDropList(const std::vector<std::string>& files) {
+  std::string path = MakeTempName(kDropListPrefix);
+  if (path.empty()) return {};
+  // The file was just made exclusively for this run: writing into it cannot go anywhere else.
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    std::remove(path.c_str());
+    return {};
+  }
+  bool ok = std::fprintf(f, "%s\n%d\n", kSlideShowHeader, static_cast<int>(files.size())) > 0;
+  for (const std::string& name : files) ok = ok && std::fprintf(f, "%s\n", name.c_str()) >= 0;
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) {
+    std::remove(path.c_str());
+    return {};
+  }
+  return path;
+}
+
+std::vector<std::string> ReadSlideShowNames(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::string header, countLine;
+  if (!std::getline(in, header) || header.rfind("Pixavue", 0) != 0) return {};
+  if (!std::getline(in, countLine)) return {};
+  char* end = nullptr;
+  long count = std::strtol(countLine.c_str(), &end, 10);
+  if (end == countLine.c_str() || count <= 0) return {};
+  std::vector<std::string> names;
+  std::string line;
+  while (static_cast<long>(names.size()) < count && std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r')) line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    names.push_back(line.substr(first));
+  }
+  return names;
+}
+
+bool IsDropListFile(const std::string& path) {
+  std::string dir = TempDirectory();
+  if (!dir.empty() && dir.back() == '/') dir.pop_back();
+  const std::string prefix = dir + "/" + kDropListPrefix;
+  return path.size() == prefix.size() + 6 && path.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace pixavue
