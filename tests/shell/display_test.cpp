@@ -170,7 +170,7 @@ TEST(ComputeFrameRect, TinyPicturesGetTheSmallestUsableClientKeepingTheTopEdge) 
   in.clientHeight = 2;
   r = ComputeFrameRect(in);
   EXPECT_EQ(r.x + r.cx, 1024);
-  // In mode 504 the design's own minimum height is raised to the usable one.
+  // In mode 504 the fitting rule's own minimum height is raised to the usable one.
   in = Input(504);
   in.pictureWidth = 1000;
   in.pictureHeight = 10;

@@ -13,7 +13,7 @@ namespace {
 
 const std::set<int> kBusyDisabled = {110, 952, 999, 100, 984, 985, 1001};
 
-TEST(MenuModel, TreeHoldsEveryCommandOnceInDesignOrder) {
+TEST(MenuModel, TreeHoldsEveryCommandOnceInMenuOrder) {
   MenuModel model;
   const std::vector<MenuItem>& top = model.Items();
   ASSERT_GE(top.size(), 2u);
