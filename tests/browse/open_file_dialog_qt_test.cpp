@@ -29,6 +29,7 @@
 #include "core/picture.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
+#include "support/qt_application.h"
 
 // Qt's font set-up leaves fontconfig's caches allocated at exit; the leak checker of the
 // sanitizer build is told to pass over them (the hook is only read when it runs).
@@ -43,11 +44,7 @@ namespace {
 class OpenFileDialogTest : public test::PixavueTest {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "open_file_dialog_qt_test";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    test::EnsureQtApplication();
   }
 
   void SetUp() override {

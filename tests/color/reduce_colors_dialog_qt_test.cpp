@@ -15,6 +15,7 @@
 
 #include "support/test_support.h"
 #include "platform/control_ids_qt.h"
+#include "support/qt_application.h"
 
 namespace pixavue {
 namespace {
@@ -22,11 +23,7 @@ namespace {
 class ReduceColorsDialogTest : public test::PixavueTest {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "reduce_colors_dialog_qt_test";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    test::EnsureQtApplication();
   }
   void SetUp() override {
     PixavueTest::SetUp();

@@ -29,6 +29,7 @@
 #include "platform/control_ids_qt.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
+#include "support/qt_application.h"
 
 namespace pixavue {
 namespace {
@@ -40,11 +41,7 @@ using Dialog = SaveFileDialog;
 class SaveDialogTest : public test::PixavueTest {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "save_dialog_qt_test";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    test::EnsureQtApplication();
   }
   void SetUp() override {
     PixavueTest::SetUp();

@@ -11,6 +11,7 @@
 #include "shell/help_pages.h"
 #include "shell/help_qt.h"
 #include "shell/key_tables.h"
+#include "support/qt_application.h"
 
 namespace pixavue {
 namespace {
@@ -18,11 +19,7 @@ namespace {
 class HelpWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "help_qt_test";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    test::EnsureQtApplication();
   }
   void SetUp() override { window_ = std::make_unique<HelpWindow>(); }
   QString Title() const { return window_->browser()->documentTitle(); }

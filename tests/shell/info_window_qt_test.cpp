@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "shell/info_window_qt.h"
 #include "support/test_support.h"
+#include "support/qt_application.h"
 
 namespace pixavue {
 namespace {
@@ -27,11 +28,7 @@ namespace {
 class InfoWindowTest : public test::PixavueTest {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "info_window_qt_test";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    test::EnsureQtApplication();
   }
   void SetUp() override {
     PixavueTest::SetUp();

@@ -41,6 +41,7 @@
 #include "shell/main_window_qt.h"
 #include "shell/menus_qt.h"
 #include "support/test_support.h"
+#include "support/qt_application.h"
 
 namespace pixavue {
 namespace {
@@ -83,11 +84,7 @@ void WritePgm(const std::string& path, int width, int height) {
 class MainWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "main_window_qt_test";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    test::EnsureQtApplication();
   }
   void SetUp() override {
     g_settings = Settings{};

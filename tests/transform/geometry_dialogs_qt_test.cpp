@@ -18,6 +18,7 @@
 #include "platform/control_ids_qt.h"
 #include "transform/crop_dialog_qt.h"
 #include "transform/resize_dialog_qt.h"
+#include "support/qt_application.h"
 
 namespace pixavue {
 namespace {
@@ -25,11 +26,7 @@ namespace {
 class GeometryDialogTest : public test::PixavueTest {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "geometry_dialogs_qt_test";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    test::EnsureQtApplication();
   }
   void SetUp() override {
     PixavueTest::SetUp();
