@@ -48,6 +48,25 @@ QPushButton* Button(const QString& text, int id, QWidget* parent) {
   return button;
 }
 
+// The row of push buttons at the foot of each dialog; the first one is the default button.
+struct ButtonRow {
+  QPushButton* accept;
+  QPushButton* cancel;
+  QPushButton* help;
+  QHBoxLayout* layout;
+};
+ButtonRow Buttons(const QString& acceptText, int acceptId, int cancelId, int helpId,
+                  QWidget* parent) {
+  ButtonRow row{Button(acceptText, acceptId, parent), Button("Cancel", cancelId, parent),
+                Button("Help", helpId, parent), new QHBoxLayout};
+  row.accept->setDefault(true);
+  row.layout->addWidget(row.accept);
+  row.layout->addWidget(row.cancel);
+  row.layout->addWidget(row.help);
+  row.layout->addStretch();
+  return row;
+}
+
 QCheckBox* CheckBox(const QString& text, int id, bool checked, QWidget* parent) {
   auto* box = new QCheckBox(text, parent);
   SetControlId(box, id);
@@ -120,14 +139,11 @@ JpegSaveDialog::JpegSaveDialog(QWidget* parent) : QDialog(parent) {
   grid->addWidget(new QLabel("Smooth Factor", this), 3, 0);
   grid->addWidget(smoothFactor_, 3, 1);
 
-  QPushButton* ok = Button("OK", kOk, this);
-  ok->setDefault(true);
-  QPushButton* cancel = Button("Cancel", kCancel, this);
-  QPushButton* help = Button("Help", kHelp, this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  buttons->addWidget(help);
+  const ButtonRow row = Buttons("OK", kOk, kCancel, kHelp, this);
+  QPushButton* ok = row.accept;
+  QPushButton* cancel = row.cancel;
+  QPushButton* help = row.help;
+  QHBoxLayout* buttons = row.layout;
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
@@ -170,14 +186,11 @@ TiffCompressionDialog::TiffCompressionDialog(QWidget* parent) : QDialog(parent) 
   for (const auto& [text, id] : kChoices) radios->addWidget(Radio(text, id, choices_, this));
   CheckId(choices_, kNone);
 
-  QPushButton* ok = Button("OK", kOk, this);
-  ok->setDefault(true);
-  QPushButton* cancel = Button("Cancel", kCancel, this);
-  QPushButton* help = Button("Help", kHelp, this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  buttons->addWidget(help);
+  const ButtonRow row = Buttons("OK", kOk, kCancel, kHelp, this);
+  QPushButton* ok = row.accept;
+  QPushButton* cancel = row.cancel;
+  QPushButton* help = row.help;
+  QHBoxLayout* buttons = row.layout;
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(radios);
@@ -313,15 +326,12 @@ void SaveFileDialog::BuildControls() {
   boxes->addWidget(quickDirBox_, 1, 1);
   boxes->setColumnStretch(1, 1);
 
-  QPushButton* save = Button("Save", kSave, this);
-  save->setDefault(true);  // Enter in "Save as:" or on a file line saves
-  QPushButton* cancel = Button("Cancel", kCancel, this);
-  QPushButton* help = Button("Help", kHelp, this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(save);
-  buttons->addWidget(cancel);
-  buttons->addWidget(help);
-  buttons->addStretch();
+  // Save is the default button: Enter in "Save as:" or on a file line saves.
+  const ButtonRow row = Buttons("Save", kSave, kCancel, kHelp, this);
+  QPushButton* save = row.accept;
+  QPushButton* cancel = row.cancel;
+  QPushButton* help = row.help;
+  QHBoxLayout* buttons = row.layout;
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(nameRow);
