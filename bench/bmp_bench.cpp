@@ -14,7 +14,7 @@
 
 #include "formats/bmp_reader.h"
 #include "formats/bmp_writer.h"
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 #include "settings/settings.h"
 #include "core/picture.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../tests/formats/gif_test_encoder.h"
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 #include "formats/gif_reader.h"
 #include "settings/settings.h"
 

@@ -16,7 +16,7 @@
 #include "formats/gif_writer.h"
 #include "formats/jpeg_writer.h"
 #include "formats/lzw.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "settings/settings.h"
 
 namespace pixavue {

@@ -19,7 +19,7 @@
 
 #include "formats/jpeg_reader.h"
 #include "platform/platform.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "settings/settings.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "formats/tiff_reader.h"
 #include "formats/tiff_writer.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "settings/settings.h"
 
 namespace pixavue {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "transform/crop.h"
 #include "transform/resize.h"
 

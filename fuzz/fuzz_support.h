@@ -13,7 +13,7 @@
 #include "core/picture.h"
 #include "formats/reader.h"
 #include "platform/platform.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "settings/settings.h"
 
 namespace pixavue::fuzz {

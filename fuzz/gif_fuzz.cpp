@@ -5,7 +5,7 @@
 
 #include "fuzz_support.h"
 
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 #include "formats/gif_reader.h"
 #include "settings/settings.h"
 

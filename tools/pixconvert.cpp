@@ -11,7 +11,7 @@
 
 #include "core/app_paths.h"
 #include "core/picture.h"
-#include "formats/save_worker.h"
+#include "shell/save_worker.h"
 #include "platform/platform.h"
 #ifdef PIXAVUE_HAVE_CANVAS
 #include "platform/canvas_qt.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/alerts.h"
-#include "formats/reader.h"
-#include "settings/memory.h"
+#include "core/pixel_ops.h"
+#include "core/memory.h"
 
 namespace pixavue {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "formats/reader.h"
+#include "core/pixel_ops.h"
 
 namespace pixavue {
 

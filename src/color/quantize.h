@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "settings/memory.h"
+#include "core/memory.h"
 
 namespace pixavue {
 

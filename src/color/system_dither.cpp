@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 #include "core/atomic_file.h"
 #include "platform/platform.h"
 #include "platform/system_palette.h"
 #include "platform/threads.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
 #include "core/app_paths.h"

@@ -74,4 +74,35 @@ std::string PictureTitle(const std::string& loadName) {
   return std::string(kProgramTitle) + " - " + BaseName(loadName);
 }
 
+namespace {
+// The message text of a reader box (at most 512 characters).
+std::string FormatMessage(const char* format, va_list args) {
+  char text[513];
+  std::vsnprintf(text, sizeof text, format, args);
+  return text;
+}
+}  // namespace
+
+void ReaderError(const char* title, const char* format, ...) {
+  if (!g_warnings.load(std::memory_order_relaxed)) return;
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatMessage(format, args);
+  va_end(args);
+  ErrorBox(title, text);
+}
+
+void ReaderAlert(const char* format, ...) {
+  if (!g_warnings.load(std::memory_order_relaxed)) return;
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatMessage(format, args);
+  va_end(args);
+  ViewerAlert("%s", text.c_str());
+}
+
+void ReaderFatal(const char* text) {
+  if (g_warnings.load(std::memory_order_relaxed)) FatalAlert(text);
+}
+
 }  // namespace pixavue

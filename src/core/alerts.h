@@ -24,6 +24,17 @@ void ErrorBox(const std::string& title, const std::string& text);
 bool AskYesNo(const std::string& title, const std::string& text, bool defaultYes = false,
               MsgIcon icon = MsgIcon::Question);
 
+// ---- Messages of readers and other work that follow the warnings switch ----------------
+// Reader error box (error icon, OK) titled `title`, shown only while the warnings switch is on.
+void ReaderError(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Viewer alert, shown only while the warnings switch is on.
+void ReaderAlert(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A condition the program treats as fatal. It follows the warnings switch like every other
+// reader message: with warnings on, `text` in the "Fatal Error" box, then the main window is
+// asked to close (exit code 1); with warnings off nothing is shown and nothing ends. Either
+// way the reader then returns no picture.
+void ReaderFatal(const char* text);
+
 // Sets the main window's title line.
 void SetStatusTitle(const std::string& text);
 void SetStatusTitleF(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/threads.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 
 namespace pixavue {
 

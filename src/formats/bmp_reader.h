@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "formats/byte_source.h"
-#include "settings/memory.h"
+#include "core/byte_source.h"
+#include "core/memory.h"
 #include "core/picture.h"
 
 namespace pixavue {

@@ -15,7 +15,7 @@
 #include "formats/lzw.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
-#include "transform/flip_rotate.h"
+#include "core/pixel_ops.h"
 
 namespace pixavue {
 

@@ -14,7 +14,7 @@
 #include "formats/jpeg_library.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
-#include "transform/flip_rotate.h"
+#include "core/pixel_ops.h"
 
 namespace pixavue {
 namespace {

@@ -14,7 +14,7 @@
 #include "formats/jpeg_library.h"
 #include "formats/reader.h"
 #include "formats/writer.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "settings/settings.h"
 
 namespace pixavue {

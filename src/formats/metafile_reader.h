@@ -16,9 +16,9 @@
 #include <cstdint>
 
 #include "core/picture.h"
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 #include "formats/reader.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 
 namespace pixavue {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 #include "formats/reader.h"
 
 namespace pixavue {

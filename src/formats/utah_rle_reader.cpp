@@ -9,7 +9,7 @@
 
 #include "settings/settings.h"
 #include "core/alerts.h"
-#include "transform/flip_rotate.h"
+#include "core/pixel_ops.h"
 
 namespace pixavue {
 

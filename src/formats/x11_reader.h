@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 #include "formats/reader.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "core/picture.h"
 
 namespace pixavue {

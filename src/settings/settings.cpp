@@ -6,7 +6,6 @@ namespace pixavue {
 
 Settings g_settings;
 SlideShowOptions g_slideShow;
-int32_t g_swapperCheck = 0;
 
 namespace {
 

@@ -94,11 +94,6 @@ constexpr int32_t kNeverSaved = -1000;
 
 extern Settings g_settings;
 extern SlideShowOptions g_slideShow;
-// File offset 8: low 16 bits drive number (kept for file compatibility), high 16 bits non-zero
-// when "Use Swapper Check" is on.
-extern int32_t g_swapperCheck;
-
-inline bool SwapperCheckOn() { return (static_cast<uint32_t>(g_swapperCheck) >> 16) != 0; }
 
 // Byte images of the two blocks, in the file's little-endian layout.
 void PackOptionBlock(const Settings& settings, uint8_t out[kOptionBlockSize]);

@@ -9,6 +9,7 @@
 #include "core/atomic_file.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
+#include "core/memory.h"
 
 namespace pixavue {
 

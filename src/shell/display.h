@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "color/display_palette.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 
 namespace pixavue {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "settings/memory.h"
+#include "core/memory.h"
 
 namespace pixavue {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "core/picture.h"
 
 namespace pixavue {

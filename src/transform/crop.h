@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/picture.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "transform/selection.h"
 
 namespace pixavue {

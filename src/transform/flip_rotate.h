@@ -1,15 +1,13 @@
-// Mirroring and quarter turns of an 8-bit index buffer (rows bottom first, no padding).
+// Quarter turns of an 8-bit index buffer (rows bottom first, no padding); the mirrors are in
+// core/pixel_ops.h.
 #pragma once
 
 #include <cstdint>
 
-#include "settings/memory.h"
+#include "core/memory.h"
+#include "core/pixel_ops.h"
 
 namespace pixavue {
-
-// Mirrors the buffer in place: vertical != 0 swaps rows top and bottom, otherwise every row is
-// reversed.
-void FlipPicture(uint8_t* pixels, int32_t width, int32_t height, int vertical);
 
 // Turns the buffer a quarter turn (counterClockwise != 0: counter-clockwise) and swaps width and
 // height. Without memory for the result it shows "Not enough memory to rotate !" and changes

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/operations.h"
 #include "transform/selection.h"
 
 namespace pixavue {
@@ -24,23 +25,6 @@ enum PictureCommandId : int {
   kCmdAutoCropCustom = 974,
   kCmdZoomIn = 976,
   kCmdZoomOut = 1036,
-};
-
-enum class DisplayUpdate {
-  kNone,
-  kRelayout,  // LayoutAndShow: the picture's size or pixels changed
-  kRecolour,  // display palette := BuildDisplayPalette mode 0, then RebuildDisplay
-};
-
-struct CommandOutcome {
-  // The line for the operations list; empty when nothing is logged (the command failed or had
-  // nothing to act on).
-  std::string log;
-  // The message box the command showed instead of running (already shown; empty when none),
-  // e.g. "Cropping Error" / "Need to set a cropping rectangle", or "Viewer" and a memory text.
-  std::string errorTitle;
-  std::string errorText;
-  DisplayUpdate update = DisplayUpdate::kNone;
 };
 
 // The fixed resize commands (963, 964, 965, 980-983, 1013, 1028-1033); 1013 takes the size the

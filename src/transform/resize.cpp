@@ -8,7 +8,7 @@
 
 #include "core/alerts.h"
 #include "core/picture.h"
-#include "formats/reader.h"
+#include "core/picture_size.h"
 
 namespace pixavue {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/memory.h"
+#include "core/memory.h"
 
 namespace pixavue {
 

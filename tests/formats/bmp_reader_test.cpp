@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 #include "formats/reader.h"
 #include "settings/settings.h"
 #include "support/test_support.h"

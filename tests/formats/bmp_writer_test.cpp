@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 #include "formats/writer.h"
 #include "settings/settings.h"
 #include "support/test_support.h"

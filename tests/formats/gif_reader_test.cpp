@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 #include "gif_test_encoder.h"
 #include "settings/settings.h"
 #include "support/test_support.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 #include "formats/gif_reader.h"
 #include "formats/writer.h"
 #include "settings/settings.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 #include "support/test_support.h"
 
 namespace pixavue {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 #include "formats/reader.h"
 #include "formats/tiff_reader.h"
 #include "formats/writer.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/memory.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
 
@@ -70,7 +71,7 @@ TEST_F(SettingsFileTest, ValidFileIsReadAndSaveFormatForcedToJpeg) {
   EXPECT_EQ(g_settings.saveFormat, kSaveJpeg);
   EXPECT_EQ(g_settings.ditherMethod, kDitherBest);
   EXPECT_STREQ(g_settings.fileMask, "*.gif");
-  EXPECT_EQ(g_swapperCheck, 0x20003);
+  EXPECT_EQ(g_swapperCheck.load(), 0x20003);
   EXPECT_EQ(g_slideShow.seconds, 7);
 }
 

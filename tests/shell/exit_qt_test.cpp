@@ -19,7 +19,7 @@
 
 #include "core/picture.h"
 #include "platform/platform_qt.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "shell/program_qt.h"

@@ -31,7 +31,7 @@
 #include "platform/control_ids_qt.h"
 #include "platform/platform_qt.h"
 #include "settings/settings.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "settings/settings_file.h"
 #include "shell/commands.h"
 #include "shell/help_qt.h"

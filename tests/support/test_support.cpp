@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "formats/reader.h"
+#include "core/memory.h"
 #include "settings/settings.h"
 
 namespace pixavue::test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "core/picture.h"
 
 namespace pixavue::test {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/reader.h"
+#include "core/memory.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "formats/save_names.h"
+#include "shell/save_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The "Reduce Colors" dialog, driven by its control ids on Qt's offscreen platform.
-#include "color/reduce_colors_dialog_qt.h"
+#include "transform/reduce_colors_dialog_qt.h"
 
 #include <gtest/gtest.h>
 

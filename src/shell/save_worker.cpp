@@ -1,4 +1,4 @@
-#include "formats/save_worker.h"
+#include "shell/save_worker.h"
 
 #include <cstring>
 #include <mutex>
@@ -20,7 +20,7 @@
 #include "formats/writer.h"
 #include "formats/x11_writer.h"
 #include "platform/platform.h"
-#include "settings/memory.h"
+#include "core/memory.h"
 #include "settings/settings.h"
 #include "transform/resize.h"
 

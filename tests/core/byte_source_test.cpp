@@ -1,4 +1,4 @@
-#include "formats/byte_source.h"
+#include "core/byte_source.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/memory.h"
+#include "core/memory.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

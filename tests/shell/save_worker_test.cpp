@@ -1,4 +1,4 @@
-#include "formats/save_worker.h"
+#include "shell/save_worker.h"
 
 #include <cstring>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "formats/save_dialog_qt.h"
+#include "shell/save_dialog_qt.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,8 +24,8 @@
 
 #include "core/alerts.h"
 #include "core/picture.h"
-#include "formats/save_names.h"
-#include "formats/save_worker.h"
+#include "shell/save_names.h"
+#include "shell/save_worker.h"
 #include "platform/control_ids_qt.h"
 #include "settings/settings.h"
 

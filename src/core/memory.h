@@ -5,6 +5,7 @@
 // the block is committed. Blocks are zero-filled and released automatically.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,11 @@ class Block {
   std::unique_ptr<uint8_t[], FreeDeleter> data_;
   size_t size_ = 0;
 };
+
+// "Use Swapper Check" and the drive number, as stored at offset 8 of the settings file: low 16
+// bits drive number (kept for file compatibility), high 16 bits non-zero when the check is on.
+extern std::atomic<int32_t> g_swapperCheck;
+inline bool SwapperCheckOn() { return (static_cast<uint32_t>(g_swapperCheck.load()) >> 16) != 0; }
 
 // Requests above this size are checked against the memory the system can still commit.
 constexpr uint64_t kSwapperCheckThreshold = 1000000;

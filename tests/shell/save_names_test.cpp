@@ -1,6 +1,6 @@
 // The name rules of the "File Save" dialog: the extension a format gives, refused characters,
 // the Quick Dir name, and the create-and-delete test on a real folder.
-#include "formats/save_names.h"
+#include "shell/save_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "formats/save_worker.h"
+#include "shell/save_worker.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
 

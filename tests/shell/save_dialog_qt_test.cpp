@@ -1,6 +1,6 @@
 // The "File Save" dialog and its "JPEG Save" and "TIFF Compression" sub-dialogs, driven by
 // their control ids on Qt's offscreen platform over a real scratch folder.
-#include "formats/save_dialog_qt.h"
+#include "shell/save_dialog_qt.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -25,7 +25,7 @@
 #include <functional>
 
 #include "core/picture.h"
-#include "formats/save_worker.h"
+#include "shell/save_worker.h"
 #include "platform/control_ids_qt.h"
 #include "settings/settings.h"
 #include "support/test_support.h"

@@ -1,4 +1,4 @@
-#include "settings/memory.h"
+#include "core/memory.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
 #include "core/alerts.h"
 #include "platform/threads.h"
 
 namespace pixavue {
+
+std::atomic<int32_t> g_swapperCheck{0};
 
 namespace {
 std::atomic<CommittableMemoryQuery> g_memoryQuery{nullptr};

@@ -1,4 +1,4 @@
-#include "color/reduce_colors_dialog_qt.h"
+#include "transform/reduce_colors_dialog_qt.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
