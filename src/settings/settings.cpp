@@ -1,11 +1,57 @@
 #include "settings/settings.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace pixavue {
 
 Settings g_settings;
 SlideShowOptions g_slideShow;
+
+namespace {
+
+// The published blocks: replaced whole under the lock, never changed in place.
+std::mutex g_publishMutex;
+std::shared_ptr<const Settings> g_published = std::make_shared<const Settings>();
+std::shared_ptr<const SlideShowOptions> g_publishedShow = std::make_shared<const SlideShowOptions>();
+
+}  // namespace
+
+std::shared_ptr<const Settings> SettingsSnapshot() {
+  std::lock_guard lock(g_publishMutex);
+  return g_published;
+}
+
+std::shared_ptr<const SlideShowOptions> SlideShowSnapshot() {
+  std::lock_guard lock(g_publishMutex);
+  return g_publishedShow;
+}
+
+void PublishSettings(const Settings& settings) {
+  auto block = std::make_shared<const Settings>(settings);
+  g_settings = settings;
+  std::lock_guard lock(g_publishMutex);
+  g_published = std::move(block);
+}
+
+void PublishSlideShowOptions(const SlideShowOptions& options) {
+  auto block = std::make_shared<const SlideShowOptions>(options);
+  g_slideShow = options;
+  std::lock_guard lock(g_publishMutex);
+  g_publishedShow = std::move(block);
+}
+
+void ChangeSettings(const std::function<void(Settings&)>& change) {
+  Settings copy = *SettingsSnapshot();
+  change(copy);
+  PublishSettings(copy);
+}
+
+void ChangeSlideShowOptions(const std::function<void(SlideShowOptions&)>& change) {
+  SlideShowOptions copy = *SlideShowSnapshot();
+  change(copy);
+  PublishSlideShowOptions(copy);
+}
 
 namespace {
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace pixavue {
@@ -94,6 +96,20 @@ constexpr int32_t kNeverSaved = -1000;
 
 extern Settings g_settings;
 extern SlideShowOptions g_slideShow;
+
+// ---- The options in force ----------------------------------------------------------------------
+// Only the GUI thread changes the options, and it publishes a whole new block each time, so a
+// worker never sees half of a change. Any thread takes a snapshot of the block in force; a
+// worker takes one when it starts and keeps it for the whole job, and readers, writers and
+// colour routines get their options from that snapshot (as arguments), never from a global.
+std::shared_ptr<const Settings> SettingsSnapshot();
+std::shared_ptr<const SlideShowOptions> SlideShowSnapshot();
+// GUI thread only: copies the block in force, lets `change` edit the copy, publishes it.
+void ChangeSettings(const std::function<void(Settings&)>& change);
+void ChangeSlideShowOptions(const std::function<void(SlideShowOptions&)>& change);
+// GUI thread only: publishes `settings` as the block in force (start-up, the settings file, tests).
+void PublishSettings(const Settings& settings);
+void PublishSlideShowOptions(const SlideShowOptions& options);
 
 // Byte images of the two blocks, in the file's little-endian layout.
 void PackOptionBlock(const Settings& settings, uint8_t out[kOptionBlockSize]);
