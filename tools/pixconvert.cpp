@@ -109,11 +109,9 @@ int main(int argc, char** argv) {
   if (colors == "bw") g_settings.saveColors = kSaveBwDithered;
   if (quality) g_settings.jpegQuality = quality;
 
-  g_picture.loadName.Set(in);
-  LoadPictureFile();
-  if (g_picture.loadName.Is(kInternalImageName)) {
-    std::fprintf(stderr, "pixconvert: %s was not read: %s\n", in.c_str(),
-                 g_picture.info.note[0] ? g_picture.info.note : "not a picture file");
+  const LoadOutcome loaded = LoadPictureFile(in, OnLoadFailure::kBuiltInPicture);
+  if (!loaded.loaded) {
+    std::fprintf(stderr, "pixconvert: %s\n", loaded.message.c_str());
     return 1;
   }
   if (SavePicture({out}) != 0) {

@@ -191,6 +191,20 @@ TEST_F(BatchTest, InputsAreTheFilesNamedAndNeverBlock) {
   EXPECT_NE(ReadText(dir_.File("stderr.txt")).find("pipe is a FIFO (named pipe), not a picture file"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("out2.bmp")));
+  // A missing file and one of no known format: the reason in the program's own words, and no
+  // question that nobody can answer.
+  ASSERT_TRUE(test::WriteFileBytes(dir_.File("text.txt"), {'h', 'e', 'l', 'l', 'o', '\n'}));
+  const struct {
+    std::string in, said;
+  } failures[] = {
+      {dir_.File("missing.gif"), "pixavue: " + dir_.File("missing.gif") + ": No such file or directory\n"},
+      {dir_.File("text.txt"), "pixavue: " + dir_.File("text.txt") + ": the picture format was not recognised\n"},
+  };
+  for (const auto& f : failures) {
+    EXPECT_EQ(Run("-b " + f.in + " " + dir_.File("out3.bmp")), 1);
+    EXPECT_EQ(Said(), f.said);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out3.bmp")));
+  }
 }
 
 }  // namespace

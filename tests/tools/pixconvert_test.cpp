@@ -106,15 +106,17 @@ TEST_F(PixconvertTest, FailuresNameTheFileAndTheCause) {
   std::string err = Text("err.txt");
   EXPECT_NE(err.find(out + "\nNo such file or directory"), std::string::npos) << err;
   EXPECT_NE(err.find("pixconvert: " + out + " was not written"), std::string::npos) << err;
-  // An input that cannot be read: nothing is written.
+  // An input that cannot be opened: the system's reason, and nothing is written.
   EXPECT_EQ(Run(dir_.File("nothing.gif") + " " + dir_.File("x.gif") + " gif"), 1);
-  EXPECT_NE(Text("err.txt").find("pixconvert: " + dir_.File("nothing.gif") + " was not read"),
-            std::string::npos)
-      << Text("err.txt");
+  EXPECT_EQ(Text("err.txt"), "pixconvert: " + dir_.File("nothing.gif") +
+                                 ": No such file or directory\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("x.gif")));
-  // A file that is no picture is not converted into the built-in one.
+  // A file that is no picture is not converted into the built-in one, and no question that
+  // nobody can answer is printed.
   ASSERT_TRUE(test::WriteFileBytes(dir_.File("text.txt"), {'h', 'e', 'l', 'l', 'o', '\n'}));
   EXPECT_EQ(Run(dir_.File("text.txt") + " " + dir_.File("y.gif") + " gif"), 1);
+  EXPECT_EQ(Text("err.txt"), "pixconvert: " + dir_.File("text.txt") +
+                                 ": the picture format was not recognised\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("y.gif")));
 }
 
