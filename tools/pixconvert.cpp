@@ -3,6 +3,7 @@
 // never dithered to the system palette) and saved to OUT by the save worker in the format that
 // WORD names (the format words of the script language). Nothing is shared between runs but the
 // settings file, which is only read, so that many conversions may run at once.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,9 @@ int UsageError(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A pipe or FIFO whose reader has gone is a write error with a message and status 1, not a
+  // silent end by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(kUsage, stdout);

@@ -174,6 +174,18 @@ TEST_F(BatchTest, OutputsAreWrittenIntoNeverSwappedOut) {
     EXPECT_EQ(e.path().filename().string().find(".pixavue-"), std::string::npos) << e.path();
 }
 
+TEST_F(BatchTest, APipeWithoutAReaderIsAWriteError) {
+  const std::string program = std::string(PIXAVUE_BINARY_DIR) + "/pixavue";
+  if (!std::filesystem::exists(program)) GTEST_SKIP() << "the program was not built";
+  MakeBmp(dir_.File("in.bmp"), 5, 3);
+  EXPECT_EQ(test::RunIntoClosedPipe("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+                                    "PIXAVUEINI=" + dir_.path() + " " + program + " -b " +
+                                    dir_.File("in.bmp") + " /dev/stdout 2>" +
+                                    dir_.File("stderr.txt")),
+            1);
+  EXPECT_NE(Said().find("/dev/stdout\nBroken pipe"), std::string::npos) << Said();
+}
+
 TEST_F(BatchTest, InputsAreTheFilesNamedAndNeverBlock) {
   if (!std::filesystem::exists(std::string(PIXAVUE_BINARY_DIR) + "/pixavue"))
     GTEST_SKIP() << "the program was not built";

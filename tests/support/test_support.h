@@ -74,6 +74,11 @@ class ScratchDir {
 // /dev/null (1, 3). Empty when neither is possible; the test then skips.
 std::string DeviceForTest(const std::string& dir, const std::string& kind);
 
+// Runs `command` through /bin/sh with standard output a pipe whose reader has already gone
+// (and SIGPIPE at its default, as a shell starts programs). Returns the exit status, or minus
+// the signal that ended it.
+int RunIntoClosedPipe(const std::string& command);
+
 // Installs a HeadlessPlatform (echo off), default settings, warnings on and a cleared cancel
 // flag for every test; restores the built-in platform afterwards.
 class PixavueTest : public ::testing::Test {

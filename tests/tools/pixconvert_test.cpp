@@ -120,6 +120,19 @@ TEST_F(PixconvertTest, FailuresNameTheFileAndTheCause) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("y.gif")));
 }
 
+// Output into a pipe whose reader has gone is a write error like any other, not a silent end by
+// SIGPIPE.
+TEST_F(PixconvertTest, APipeWithoutAReaderIsAWriteError) {
+  const std::string program = std::string(PIXAVUE_BINARY_DIR) + "/pixconvert";
+  EXPECT_EQ(test::RunIntoClosedPipe("PIXAVUEINI=" + dir_.File("config") + " " + program + " " +
+                                    dir_.File("in.bmp") + " /dev/stdout gif 2>" +
+                                    dir_.File("err.txt")),
+            1);
+  const std::string err = Text("err.txt");
+  EXPECT_NE(err.find("/dev/stdout\nBroken pipe"), std::string::npos) << err;
+  EXPECT_NE(err.find("pixconvert: /dev/stdout was not written"), std::string::npos) << err;
+}
+
 TEST_F(PixconvertTest, UsageHelpAndVersion) {
   EXPECT_EQ(Run("--help"), 0);
   EXPECT_NE(Text("out.txt").find("Usage: pixconvert IN OUT WORD"), std::string::npos);
