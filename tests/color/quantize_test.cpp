@@ -130,7 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{kDitherBest, 4, true, false, "Doing Best Dither"},
                       ExactCase{kDitherSlow, 4, true, false, "Doing Slow Dither"},
                       ExactCase{12345, 256, false, false, "Doing Slow Dither"},
-                      ExactCase{kDitherGray, 256, true, false, "Doing Gray Dither"}));
+                      ExactCase{kDitherGray, 256, true, false, "Doing Gray Dither"}),
+    [](const auto& info) {
+      const ExactCase& c = info.param;
+      return test::DitherMethodName(c.method) + "_Limit" + std::to_string(c.limit) +
+             (c.check ? "" : "_Unchecked");
+    });
 
 TEST_F(QuantizeTest, DisplayUsingSystemPaletteForcesQuick) {
   g_settings.displaySystemPalette = 1;
@@ -213,7 +218,11 @@ TEST_P(DiffusionTest, KeepsTheMeanColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, DiffusionTest,
-                         ::testing::Values(MeanCase{kDitherQuick, 256}, MeanCase{kDitherSlow, 2}));
+                         ::testing::Values(MeanCase{kDitherQuick, 256}, MeanCase{kDitherSlow, 2}),
+                         [](const auto& info) {
+                           return test::DitherMethodName(info.param.method) + "_Limit" +
+                                  std::to_string(info.param.limit);
+                         });
 
 // ---- Best ---------------------------------------------------------------------------------------
 
@@ -426,7 +435,12 @@ INSTANTIATE_TEST_SUITE_P(Phases, CancelTest,
                                            CancelCase{kDitherBest, false, "Histogram 50%"},
                                            CancelCase{kDitherBest, false, "Mapping colors 50%"},
                                            CancelCase{kDitherSlow, false, "Mapping Colors"},
-                                           CancelCase{kDitherSlow, false, "Dithered 50%"}));
+                                           CancelCase{kDitherSlow, false, "Dithered 50%"}),
+                         [](const auto& info) {
+                           const CancelCase& c = info.param;
+                           return test::DitherMethodName(c.method) + (c.check ? "_Checked_" : "_") +
+                                  test::TestName(*c.trigger ? c.trigger : "Before the call");
+                         });
 
 // ---- Real photographs
 // -----------------------------------------------------------------------------
@@ -468,7 +482,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherQuick, 23},
                       PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherBest, 28.5},
                       PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherSlow, 27.5},
-                      PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherGray, 15}));
+                      PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherGray, 15}),
+    [](const auto& info) {
+      const std::string file = info.param.file;
+      return test::TestName(file.substr(file.find('/') + 1, file.find('.') - file.find('/') - 1)) +
+             "_" + test::DitherMethodName(info.param.method);
+    });
 
 }  // namespace
 }  // namespace pixavue
