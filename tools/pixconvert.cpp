@@ -1,4 +1,5 @@
-// pixconvert IN OUT WORD [--colors full|gray|bw] [--quality N]: converts one picture without
+// pixconvert IN OUT WORD [--colors full|gray|bw] [--quality N] [--method M]: converts one picture
+// without
 // any window. IN is loaded through the program's loading pipeline (as the viewer would, but
 // never dithered to the system palette) and saved to OUT by the save worker in the format that
 // WORD names (the format words of the script language). Nothing is shared between runs but the
@@ -27,6 +28,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: pixconvert IN OUT WORD [--colors full|gray|bw] [--quality N]\n"
+    "                  [--method quick|best|slow|gray|jpeg]\n"
     "       pixconvert --help | --version\n"
     "Converts the picture IN to OUT without a window, as Pixavue would load and save it.\n"
     "WORD names the format of OUT: gif, jpeg, os2, os2_rle, windoze, windoze_rle, tiff_none,\n"
@@ -35,6 +37,12 @@ constexpr const char* kUsage =
     "  --colors full|gray|bw  colours to save: full colour, grey scale or black and white\n"
     "                         dithered (default: as the settings say, else full)\n"
     "  --quality N            JPEG quality, 1 to 100 (default: as the settings say, else 75)\n"
+    "  --method M             how a picture of more than 256 colours is reduced: quick\n"
+    "                         (fixed palette, dithered), best (median cut), slow (median\n"
+    "                         cut, dithered) or gray (256 greys); jpeg keeps libjpeg's own\n"
+    "                         quantizer for JPEG input and leaves other input as the\n"
+    "                         settings say (default: as the settings say, else quick, and\n"
+    "                         libjpeg's own for JPEG)\n"
     "Options come from the settings file ($PIXAVUEINI/Pixavue.ini, else\n"
     "~/.config/pixavue/Pixavue.ini), which is only read. Exit status: 0 when OUT was written\n"
     "completely, 1 when IN could not be read or OUT could not be written (the reason is on\n"
@@ -63,13 +71,20 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> names;
   std::string colors;
+  std::string method;
   int quality = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--colors" || a == "--quality") {
+    if (a == "--colors" || a == "--quality" || a == "--method") {
       if (i + 1 >= args.size()) return UsageError(a + " needs a value");
       const std::string& value = args[++i];
-      if (a == "--colors") {
+      if (a == "--method") {
+        if (value != "quick" && value != "best" && value != "slow" && value != "gray" &&
+            value != "jpeg")
+          return UsageError("--method takes quick, best, slow, gray or jpeg, not \"" + value +
+                            "\"");
+        method = value;
+      } else if (a == "--colors") {
         if (value != "full" && value != "gray" && value != "bw")
           return UsageError("--colors takes full, gray or bw, not \"" + value + "\"");
         colors = value;
@@ -105,13 +120,27 @@ int main(int argc, char** argv) {
   // The user's options, read only (no folder or file is created).
   const ProgramPaths paths = ComputeProgramPaths("pixconvert", false);
   ReadSettings(paths.settings);
-  g_settings.displaySystemPalette = 0;
   g_batch.active = true;  // no window, no palette realisation
   if (!ApplySaveFormatWord(word)) return UsageError("unknown format word \"" + word + "\"");
-  if (colors == "full") g_settings.saveColors = kSaveFullColor;
-  if (colors == "gray") g_settings.saveColors = kSaveGrayscale;
-  if (colors == "bw") g_settings.saveColors = kSaveBwDithered;
-  if (quality) g_settings.jpegQuality = quality;
+  // The options of this conversion, in force before the load starts: the file's (with the
+  // format word applied) and the command line's.
+  Settings options = g_settings;
+  options.displaySystemPalette = 0;
+  if (colors == "full") options.saveColors = kSaveFullColor;
+  if (colors == "gray") options.saveColors = kSaveGrayscale;
+  if (colors == "bw") options.saveColors = kSaveBwDithered;
+  if (quality) options.jpegQuality = quality;
+  if (method == "jpeg") {
+    options.jpegDither = kDitherBuiltIn;  // other input keeps the settings' method
+  } else if (!method.empty()) {
+    const int32_t m = method == "quick" ? kDitherQuick
+                      : method == "best" ? kDitherBest
+                      : method == "slow" ? kDitherSlow
+                                         : kDitherGray;
+    options.ditherMethod = m;
+    options.jpegDither = m;
+  }
+  PublishSettings(options);
 
   const LoadOutcome loaded = LoadPictureFile(in, OnLoadFailure::kBuiltInPicture);
   if (!loaded.loaded) {

@@ -10,6 +10,7 @@
 
 #include "formats/bmp_writer.h"
 #include "settings/settings.h"
+#include "shell/loader.h"
 #include "support/decode_tool.h"
 #include "support/test_support.h"
 
@@ -97,6 +98,65 @@ TEST_F(PixconvertTest, ColourChoices) {
   EXPECT_TRUE(Grey(Decode(dir_.File("g.gif")), false));
   ASSERT_EQ(Run("--colors bw " + dir_.File("in.bmp") + " " + dir_.File("b.gif") + " gif"), 0);
   EXPECT_TRUE(Grey(Decode(dir_.File("b.gif")), true));
+}
+
+// --method chooses how a picture of more than 256 colours is reduced: the saved picture is the
+// one the loading pipeline makes with that method (ditherMethod, and jpegDither for JPEG).
+TEST_F(PixconvertTest, MethodChoosesHowColoursAreReduced) {
+  test::RgbImage photo{48, 32, {}};  // 1536 colours
+  for (int y = 0; y < photo.height; ++y)
+    for (int x = 0; x < photo.width; ++x)
+      photo.rgb.insert(photo.rgb.end(), {uint8_t(x * 5), uint8_t(y * 8), uint8_t((x * y) % 256)});
+  ASSERT_TRUE(test::WritePpm(dir_.File("photo.ppm"), photo));
+  ASSERT_EQ(Run(dir_.File("photo.ppm") + " " + dir_.File("photo.jpg") + " jpeg --quality 90"), 0);
+
+  // What the pipeline makes of a file with the given methods.
+  auto expected = [](const std::string& path, int32_t method, int32_t jpegMethod) {
+    Settings options;
+    options.ditherMethod = method;
+    options.jpegDither = jpegMethod;
+    PublishSettings(options);
+    EXPECT_TRUE(LoadPictureFile(path, OnLoadFailure::kBuiltInPicture).loaded) << path;
+    return test::ExpandPicture(g_picture.pixels.data(), g_picture.width, g_picture.height,
+                               g_picture.red, g_picture.green, g_picture.blue);
+  };
+  const Settings defaults;
+  struct Case {
+    const char* in;
+    const char* method;
+    int32_t ditherMethod, jpegDither;
+  } cases[] = {
+      {"photo.ppm", "quick", kDitherQuick, defaults.jpegDither},
+      {"photo.ppm", "best", kDitherBest, defaults.jpegDither},
+      {"photo.ppm", "slow", kDitherSlow, defaults.jpegDither},
+      {"photo.ppm", "gray", kDitherGray, defaults.jpegDither},
+      {"photo.ppm", "jpeg", defaults.ditherMethod, kDitherBuiltIn},  // as the settings say
+      {"photo.jpg", "jpeg", defaults.ditherMethod, kDitherBuiltIn},
+      {"photo.jpg", "quick", kDitherQuick, kDitherQuick},
+      {"photo.jpg", "best", kDitherBest, kDitherBest},
+      {"photo.jpg", "gray", kDitherGray, kDitherGray},
+  };
+  std::vector<test::RgbImage> made;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.in) + " --method " + c.method);
+    const std::string out = dir_.File(std::string(c.method) + "-" + c.in + ".ppm");
+    ASSERT_EQ(Run(dir_.File(c.in) + " " + out + " pbm_raw --method " + c.method), 0)
+        << Text("err.txt");
+    const test::RgbImage want = expected(dir_.File(c.in), c.ditherMethod, c.jpegDither);
+    std::string where;
+    EXPECT_EQ(test::CountDifferentPixels(Decode(out), want, &where), 0) << where;
+    made.push_back(want);
+  }
+  // The methods make different pictures, so a method that was not applied shows.
+  for (size_t i : {0, 1, 2, 3, 5, 6, 7, 8})
+    for (size_t j : {0, 1, 2, 3, 5, 6, 7, 8})
+      if (i < j && (i < 4) == (j < 4)) {
+        EXPECT_GT(test::CountDifferentPixels(made[i], made[j]), 0) << i << " " << j;
+      }
+  PublishSettings(Settings{});
+  EXPECT_EQ(Run("a b gif --method fast"), 2);
+  EXPECT_NE(Text("err.txt").find("--method takes quick, best, slow, gray or jpeg"),
+            std::string::npos);
 }
 
 TEST_F(PixconvertTest, FailuresNameTheFileAndTheCause) {
