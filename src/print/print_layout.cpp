@@ -1,6 +1,8 @@
 #include "print/print_layout.h"
 
-#include <cstdio>
+#include <charconv>
+#include <cmath>
+#include <string_view>
 #include <utility>
 
 namespace pixavue {
@@ -130,16 +132,34 @@ TwipRect TargetRect(const PrintLayout& layout, double pageWidth1440, double page
   return r;
 }
 
-std::string PageSizeText(const PrintLayout& layout) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%5.2f'' x %5.2f''", layout.pageWidth, layout.pageHeight);
+namespace {
+
+// printf's "%W.Pf", whatever the process's locale (the dialog's texts always use a full stop).
+std::string Fixed(double value, int width, int decimals) {
+  char digits[64];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed,
+                                    decimals);
+  std::string text = error == std::errc() ? std::string(digits, end) : std::string("0");
+  if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
   return text;
 }
 
-std::string FieldText(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%6.3f", value);
-  return text;
+}  // namespace
+
+std::string PageSizeText(const PrintLayout& layout) {
+  return Fixed(layout.pageWidth, 5, 2) + "'' x " + Fixed(layout.pageHeight, 5, 2) + "''";
+}
+
+std::string FieldText(double value) { return Fixed(value, 6, 3); }
+
+double ParseFieldText(const std::string& text) {
+  std::string_view s = text;
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  double value = 0;
+  auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  (void)end;
+  return error == std::errc() && std::isfinite(value) ? value : 0;
 }
 
 }  // namespace pixavue

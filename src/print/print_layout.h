@@ -72,8 +72,11 @@ struct TwipRect {
 };
 TwipRect TargetRect(const PrintLayout& layout, double pageWidth1440, double pageHeight1440);
 
-// The page size line: "%5.2f'' x %5.2f''"; a field: "%6.3f".
+// The page size line: "%5.2f'' x %5.2f''"; a field: "%6.3f" (always with a full stop).
 std::string PageSizeText(const PrintLayout& layout);
 std::string FieldText(double value);
+// A typed number: the decimal number at the start of the text (blanks before it allowed), 0 when
+// there is none.
+double ParseFieldText(const std::string& text);
 
 }  // namespace pixavue
