@@ -30,6 +30,15 @@ TEST(PrintLayoutTest, StartsAt144PixelsAnInchCentred) {
   EXPECT_EQ(Distortion(l, 640, 480), 0);
 }
 
+TEST(PrintLayoutTest, TypedNumbersAndTexts) {
+  const std::pair<const char*, double> cases[] = {
+      {"4.5", 4.5}, {" 3", 3}, {"+2.25", 2.25}, {"-1", -1}, {"2.5in", 2.5}, {"abc", 0}, {"", 0},
+      {"1e999", 0}};
+  for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(ParseFieldText(text), value) << text;
+  EXPECT_EQ(FieldText(-0.75), "-0.750");
+  EXPECT_EQ(FieldText(12.3456), "12.346");
+}
+
 TEST(PrintLayoutTest, TypedValuesMoveTheFreeQuantity) {
   struct Case {
     const char* what;
