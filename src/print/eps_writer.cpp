@@ -150,6 +150,28 @@ bool OrientedCopy(const uint8_t* pixels, int32_t width, int32_t height, bool lan
   return true;
 }
 
+// One row of colour or grey data as text: a line break, then `count` items of kLength
+// characters, with a line break after each item that brings the line past 70 characters.
+// `out` holds count x (kLength + 2) + 2 bytes. Returns the number of bytes written.
+template <int kLength, size_t kStride>
+size_t HexRow(const uint8_t* items, size_t count, const uint8_t (*chars)[kStride], char* out) {
+  constexpr size_t kPerLine = 70 / kLength + 1;
+  char* p = out;
+  *p++ = '\r';
+  *p++ = '\n';
+  size_t onLine = 0;
+  for (size_t i = 0; i < count; ++i) {
+    std::memcpy(p, chars[items[i]], kLength);
+    p += kLength;
+    if (++onLine == kPerLine) {
+      *p++ = '\r';
+      *p++ = '\n';
+      onLine = 0;
+    }
+  }
+  return static_cast<size_t>(p - out);
+}
+
 // ---- Fixed PostScript text ("\n" becomes CR LF) -----------------------------------------------
 
 constexpr const char* kColorImageFallback =
@@ -245,14 +267,28 @@ void PutColorMap(AtomicFile& file, bool colour, int entries, const uint8_t* red,
 
 }  // namespace
 
-EpsKind DecideEpsKind(const uint8_t* pixels, size_t pixelCount, const uint8_t* red,
-                      const uint8_t* green, const uint8_t* blue, int32_t colorCount) {
-  if (colorCount < 3) return EpsKind::kTwoColour;
-  bool used[256] = {};
+namespace {
+
+void MarkUsed(const uint8_t* pixels, size_t pixelCount, bool used[256]) {
+  std::fill(used, used + 256, false);
   for (size_t i = 0; i < pixelCount; ++i) used[pixels[i]] = true;
+}
+
+EpsKind KindOf(const bool used[256], const uint8_t* red, const uint8_t* green,
+               const uint8_t* blue, int32_t colorCount) {
+  if (colorCount < 3) return EpsKind::kTwoColour;
   for (int i = 0; i < 256; ++i)
     if (used[i] && (red[i] != green[i] || green[i] != blue[i])) return EpsKind::kColour;
   return EpsKind::kGrey;
+}
+
+}  // namespace
+
+EpsKind DecideEpsKind(const uint8_t* pixels, size_t pixelCount, const uint8_t* red,
+                      const uint8_t* green, const uint8_t* blue, int32_t colorCount) {
+  bool used[256];
+  MarkUsed(pixels, pixelCount, used);
+  return KindOf(used, red, green, blue, colorCount);
 }
 
 size_t RleRow(const uint8_t* row, int32_t width, uint8_t* out) {
@@ -365,7 +401,9 @@ int writePS(const std::string& path, const uint8_t* pixels, int32_t width, int32
     return kWriteOpenFailed;
   }
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  const EpsKind kind = DecideEpsKind(pixels, w * h, red, green, blue, colorCount);
+  bool used[256];
+  MarkUsed(pixels, w * h, used);
+  const EpsKind kind = KindOf(used, red, green, blue, colorCount);
   const EpsGeometry geometry = ComputeEpsGeometry(options);
 
   // The title as typed, without control characters that would end the comment line.
@@ -420,8 +458,10 @@ int writePS(const std::string& path, const uint8_t* pixels, int32_t width, int32
     const bool colour = kind == EpsKind::kColour;
     if (colour) PutText(file, kColorImageFallback);
     if (compress) {
+      // Every index a pixel holds has its entry, even one beyond the colour count.
       int entries = std::clamp(colorCount, 1, 256);
-      for (size_t i = 0; i < w * h; ++i) entries = std::max(entries, pixels[i] + 1);
+      for (int i = 0; i < 256; ++i)
+        if (used[i]) entries = std::max(entries, i + 1);
       PutColorMap(file, colour, entries, red, green, blue);
       PutRleProcedure(file, colour);
     }
@@ -434,52 +474,32 @@ int writePS(const std::string& path, const uint8_t* pixels, int32_t width, int32
                            : "{currentfile pix readhexstring pop}\nimage\n");
 
     // Each row begins with a line break; after each item (a pixel, or a run-length byte) a line
-    // break follows once more than 70 characters stand on the line.
-    uint8_t item[256][6];
-    int itemLength;
-    if (compress) {
-      itemLength = 2;
-      for (int i = 0; i < 256; ++i) std::memcpy(item[i], hex.digits[i], 2);
-    } else if (colour) {
-      itemLength = 6;
-      for (int i = 0; i < 256; ++i) {
-        std::memcpy(item[i], hex.digits[red[i]], 2);
-        std::memcpy(item[i] + 2, hex.digits[green[i]], 2);
-        std::memcpy(item[i] + 4, hex.digits[blue[i]], 2);
-      }
-    } else {
-      itemLength = 2;
-      for (int i = 0; i < 256; ++i)
-        std::memcpy(item[i], hex.digits[DataGrey(red[i], green[i], blue[i])], 2);
-    }
-    // Items per line: the first count of items whose characters exceed 70.
-    const int perLine = 70 / itemLength + 1;
+    // break follows once more than 70 characters stand on the line: after every 12 pixels of
+    // colour (6 characters each), after every 36 items of 2 characters.
     std::vector<uint8_t> rle(compress ? 2 * w : 0);
-    std::vector<char> text;
-    text.reserve(w * 6 + (w / 12 + 2) * 2 + 2);
+    std::vector<char> text(2 * (compress ? 2 * w : w) * (colour && !compress ? 3 : 1) + 4 * w + 8);
+    uint8_t colourItems[256][8];
+    uint8_t greyItems[256][2];
+    for (int i = 0; i < 256; ++i) {
+      std::memcpy(colourItems[i], hex.digits[red[i]], 2);
+      std::memcpy(colourItems[i] + 2, hex.digits[green[i]], 2);
+      std::memcpy(colourItems[i] + 4, hex.digits[blue[i]], 2);
+      const uint8_t grey = compress ? static_cast<uint8_t>(i) : DataGrey(red[i], green[i], blue[i]);
+      std::memcpy(greyItems[i], hex.digits[grey], 2);
+    }
     for (size_t y = 0; y < h && !file.Failed(); ++y) {
       const uint8_t* row = pixels + (h - 1 - y) * w;
-      const uint8_t* items = row;
-      size_t count = w;
+      size_t length;
       if (compress) {
-        count = RleRow(row, width, rle.data());
-        items = rle.data();
+        const size_t count = RleRow(row, width, rle.data());
         rleTotal += count;
+        length = HexRow<2>(rle.data(), count, greyItems, text.data());
+      } else if (colour) {
+        length = HexRow<6>(row, w, colourItems, text.data());
+      } else {
+        length = HexRow<2>(row, w, greyItems, text.data());
       }
-      text.clear();
-      text.push_back('\r');
-      text.push_back('\n');
-      int onLine = 0;
-      for (size_t i = 0; i < count; ++i) {
-        const uint8_t* chars = item[items[i]];
-        text.insert(text.end(), chars, chars + itemLength);
-        if (++onLine == perLine) {
-          text.push_back('\r');
-          text.push_back('\n');
-          onLine = 0;
-        }
-      }
-      file.Write(text.data(), text.size());
+      file.Write(text.data(), length);
     }
     if (compress) {
       const double uncompressed = static_cast<double>(w) * h * (colour ? 3 : 1);
