@@ -29,7 +29,7 @@ class FakeClipboard : public ClipboardPort {
 };
 
 void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < bytes; ++i) out.push_back(i < 4 ? static_cast<uint8_t>(v >> (8 * i)) : 0);
 }
 
 // A bitmap as another program might put it: a Windows header with the given fields, `table`
