@@ -435,8 +435,7 @@ void ColorManipulationDialog::Smooth() {
   const int factor = LastSmoothingChoice().ThreadFactor();
   const uint64_t generation = ++generation_;
   QPointer<ColorManipulationDialog> self(this);
-  const bool started = g_smoothingSlot.Start([self, factor, generation](WorkerControl&) {
-    const SmoothStatus status = SmoothCurrentPicture(factor);
+  const bool started = StartSmoothing(factor, [self, generation](SmoothStatus status) {
     QMetaObject::invokeMethod(
         qApp,
         [self, status, generation] {
@@ -445,7 +444,6 @@ void ColorManipulationDialog::Smooth() {
         Qt::QueuedConnection);
   });
   if (!started) return;
-  g_smoothingSlot.SetPriority(PriorityClass::Regular, -1);
   setWindowTitle("Pixavue Smoothing");
   if (hooks_.showMainWindow) hooks_.showMainWindow(false);
   SetWorking(Worker::kSmooth);

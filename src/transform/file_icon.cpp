@@ -7,6 +7,7 @@
 
 #include "color/system_dither.h"
 #include "core/alerts.h"
+#include "platform/platform.h"
 #include "transform/crop.h"
 
 namespace pixavue {
@@ -312,6 +313,31 @@ void UnIconifyFile(const std::string& fileName) {
   IconInfo info;
   info.format = ICON_CLEAR;
   WinSetFileIcon(fileName, info);
+}
+
+CommandOutcome IconifyCommand(const ViewGeometry& view) {
+  Platform& platform = CurrentPlatform();
+  const std::string title = platform.StatusTitle();
+  SetStatusTitle("Iconifying");
+  if (g_picture.pixels && g_picture.width > 0 && g_picture.height > 0)
+    IconifyFile(g_picture.loadName.Get(), g_picture.width, g_picture.height, g_picture.colorCount,
+                g_picture.red, g_picture.green, g_picture.blue, g_picture.pixels.data(),
+                g_selection, view);
+  SetStatusTitle(title);
+  CommandOutcome outcome;
+  outcome.log = "Iconified File";
+  return outcome;
+}
+
+CommandOutcome UnIconifyCommand() {
+  Platform& platform = CurrentPlatform();
+  const std::string title = platform.StatusTitle();
+  SetStatusTitle("UnIconifying");
+  UnIconifyFile(g_picture.loadName.Get());
+  SetStatusTitle(title);
+  CommandOutcome outcome;
+  outcome.log = "UnIconified File";
+  return outcome;
 }
 
 }  // namespace pixavue

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/operations.h"
 #include "core/picture.h"
 #include "platform/file_icon_service.h"
 #include "transform/selection.h"
@@ -60,5 +61,12 @@ int IconifyFile(const std::string& fileName, int32_t width, int32_t height, int3
 
 // Removes the file's icon and its thumbnail; reports nothing.
 void UnIconifyFile(const std::string& fileName);
+
+// Command 1024: "Iconifying" in the title while the current picture (the part under the
+// selection, if any) becomes the icon of the file named by the load name; logs "Iconified File".
+CommandOutcome IconifyCommand(const ViewGeometry& view);
+// Command 1041 (and 110): "UnIconifying" while the load name's icon is removed; logs
+// "UnIconified File".
+CommandOutcome UnIconifyCommand();
 
 }  // namespace pixavue

@@ -9,6 +9,7 @@
 #include "color/quantize.h"
 #include "core/alerts.h"
 #include "core/picture.h"
+#include "core/thread_slots.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -182,6 +183,15 @@ SmoothStatus SmoothCurrentPicture(int factor) {
   platform.SetMenuState(kMenuIdle);
   g_loading = false;
   return status;
+}
+
+bool StartSmoothing(int factor, std::function<void(SmoothStatus)> finished) {
+  const bool started = g_smoothingSlot.Start([factor, finished](WorkerControl&) {
+    const SmoothStatus status = SmoothCurrentPicture(factor);
+    if (finished) finished(status);
+  });
+  if (started) g_smoothingSlot.SetPriority(PriorityClass::Regular, -1);
+  return started;
 }
 
 }  // namespace pixavue

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/memory.h"
 
@@ -58,5 +59,10 @@ SmoothStatus SmoothPicture(const uint8_t* pixels, int32_t width, int32_t height,
 // the picture mutex, then puts the title, the menus and the flag back. The display is left to the
 // caller (the new display palette and the redraw).
 SmoothStatus SmoothCurrentPicture(int factor);
+
+// Starts SmoothCurrentPicture on the smoothing worker (its slot, regular priority, delta -1) and
+// calls `finished` on that worker with the result when it ends (the caller's display step).
+// False when a smoothing runs already or the program is ending.
+bool StartSmoothing(int factor, std::function<void(SmoothStatus)> finished = {});
 
 }  // namespace pixavue

@@ -369,5 +369,30 @@ TEST_F(IconifyFileTest, WithoutUserAttributesTheThumbnailStillCounts) {
   EXPECT_EQ(MessageTexts("Viewer").size(), 2u);
 }
 
+TEST_F(IconifyFileTest, CommandsActOnTheLoadNameWithTheirTitles) {
+  PIXAVUE_REQUIRE_TOOL("getfattr");
+  const std::string file = MakeFile("loaded.gif");
+  g_picture = Picture{};
+  ASSERT_EQ(CheckSwapperSpace(g_picture.pixels, 4), 0);
+  g_picture.width = g_picture.height = 2;
+  g_picture.colorCount = 1;
+  g_picture.loadName.Set(file);
+  platform_.SetStatusTitle("Pixavue V1.22a - loaded.gif");
+  EXPECT_EQ(IconifyCommand({}).log, "Iconified File");
+  std::vector<uint8_t> attribute;
+  EXPECT_TRUE(test::RunTool("getfattr --only-values --absolute-names -n user.pixavue.icon " + file,
+                            attribute));
+  EXPECT_EQ(attribute.size(), 3968u);
+  EXPECT_EQ(UnIconifyCommand().log, "UnIconified File");
+  EXPECT_FALSE(test::RunTool("getfattr --only-values --absolute-names -n user.pixavue.icon " + file,
+                             attribute));
+  EXPECT_EQ(platform_.Titles(),
+            (std::vector<std::string>{"Pixavue V1.22a - loaded.gif", "Iconifying",
+                                      "Pixavue V1.22a - loaded.gif", "UnIconifying",
+                                      "Pixavue V1.22a - loaded.gif"}));
+  EXPECT_TRUE(platform_.Messages().empty());
+  g_picture = Picture{};
+}
+
 }  // namespace
 }  // namespace pixavue

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <vector>
 
 #include "core/picture.h"
+#include "core/thread_slots.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
@@ -183,6 +185,23 @@ TEST_F(SmoothPictureTest, AStoppedSmoothingLeavesThePictureAsItWas) {
   EXPECT_EQ(platform_.StatusTitle(), "before");
   EXPECT_EQ(platform_.MenuStates(), (std::vector<int>{4, 5}));
   EXPECT_FALSE(g_loading);
+}
+
+TEST_F(SmoothPictureTest, StartSmoothingRunsOnTheSmoothingWorker) {
+  OneColourPicture();
+  std::atomic<int> calls{0};
+  std::atomic<bool> onWorker{false};
+  const pid_t self = CurrentTid();
+  ASSERT_TRUE(StartSmoothing(kSmoothTwoByTwo, [&](SmoothStatus status) {
+    EXPECT_EQ(status, SmoothStatus::kDone);
+    onWorker = CurrentTid() != self;
+    ++calls;
+  }));
+  ASSERT_TRUE(g_smoothingSlot.Wait(std::chrono::seconds(30)));
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(onWorker);
+  EXPECT_FALSE(g_smoothingSlot.Busy());
+  EXPECT_EQ(g_picture.colorCount, 1);
 }
 
 }  // namespace
