@@ -40,7 +40,7 @@ constexpr auto kWorkerWait = std::chrono::seconds(60);
 // "Dynamic " keeps its state between openings of the workbench.
 bool g_dynamic = false;
 
-struct ChannelSpec {
+struct ChannelControl {
   const char* label;
   int sliderId, spinId;
   int minimum, maximum;  // spin range
@@ -49,7 +49,7 @@ struct ChannelSpec {
   int (*sliderFromSpin)(int);
 };
 
-const ChannelSpec kChannelSpecs[] = {
+const ChannelControl kChannelControls[] = {
     {"Red", 1401, 1402, -255, 255, 102, RgbSpinFromSlider, RgbSliderFromSpin},
     {"Green", 1403, 1404, -255, 255, 102, RgbSpinFromSlider, RgbSliderFromSpin},
     {"Blue", 1405, 1406, -255, 255, 102, RgbSpinFromSlider, RgbSliderFromSpin},
@@ -142,7 +142,7 @@ ColorManipulationDialog::~ColorManipulationDialog() {
 
 void ColorManipulationDialog::BuildControls() {
   for (int c = 0; c < kChannels; ++c) {
-    const ChannelSpec& spec = kChannelSpecs[c];
+    const ChannelControl& spec = kChannelControls[c];
     labels_[c] = new QLabel(spec.label, this);
     SetControlId(labels_[c], kFirstLabel + c);
     sliders_[c] = new QSlider(Qt::Horizontal, this);
@@ -246,7 +246,7 @@ void ColorManipulationDialog::ShowMode(ColorMode mode) {
 
 void ColorManipulationDialog::SliderMoved(int channel, int position) {
   QSignalBlocker block(spins_[channel]);
-  spins_[channel]->setValue(kChannelSpecs[channel].spinFromSlider(position));
+  spins_[channel]->setValue(kChannelControls[channel].spinFromSlider(position));
   Committed();
 }
 
@@ -257,7 +257,7 @@ void ColorManipulationDialog::SpinCommitted(int channel) {
     spin->setValue(0);
   }
   QSignalBlocker block(sliders_[channel]);
-  sliders_[channel]->setValue(kChannelSpecs[channel].sliderFromSpin(spin->value()));
+  sliders_[channel]->setValue(kChannelControls[channel].sliderFromSpin(spin->value()));
   Committed();
 }
 
@@ -282,7 +282,7 @@ void ColorManipulationDialog::ZeroOffsets() {
     QSignalBlocker blockSpin(spins_[c]);
     QSignalBlocker blockSlider(sliders_[c]);
     spins_[c]->setValue(0);
-    sliders_[c]->setValue(kChannelSpecs[c].sliderFromSpin(0));
+    sliders_[c]->setValue(kChannelControls[c].sliderFromSpin(0));
   }
 }
 

@@ -352,7 +352,7 @@ TEST_F(IconifyFileTest, WithoutUserAttributesTheThumbnailStillCounts) {
   UnIconifyFile(file);
   EXPECT_NE(access(ThumbnailPath(FileUri(file)).c_str(), F_OK), 0);
 
-  // Neither: a clean failure with the design's message, and none with warnings off.
+  // Neither: a clean failure with its message, and none with warnings off.
   ASSERT_TRUE(test::WriteFileBytes(scratch_.File("not-a-folder"), {0}));
   setenv("XDG_CACHE_HOME", scratch_.File("not-a-folder").c_str(), 1);
   EXPECT_NE(IconifyFile(file, 8, 8, 2, pic.red, pic.green, pic.blue, pic.pixels.data()), 0);
