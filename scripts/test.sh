@@ -16,9 +16,11 @@ if [ -f "$testdata/MANIFEST.tsv" ]; then
 fi
 export PIXAVUE_TESTDATA=$testdata
 
-# Runs ctest in a build folder ($1) with a time limit per test ($2).
+# Runs ctest in a build folder ($1) with a time limit per test ($2); the results, skips with
+# their reasons included, go to Testing/ctest-junit.xml there for the closing report.
 run_ctest() {
-  ctest --test-dir "$1" --output-on-failure -j"$jobs" --timeout "$2"
+  ctest --test-dir "$1" --output-on-failure -j"$jobs" --timeout "$2" \
+    --output-junit "$1/Testing/ctest-junit.xml"
 }
 
 echo "== ordinary build and tests"
@@ -70,7 +72,8 @@ for src in "$top"/fuzz/*_fuzz.cpp; do
     exit 1
   fi
 done
-skipped=$("$top/scripts/skipped-tests.sh" ordinary="$top/build/test" sanitizer="$top/build/asan")
+skipped=$("$top/scripts/skipped-tests.sh" ordinary="$top/build/test/Testing/ctest-junit.xml" \
+  sanitizer="$top/build/asan/Testing/ctest-junit.xml")
 if [ -n "$skipped" ]; then
   echo "== all tests passed, but some $skipped"
   if [ "$testdata_found" -eq 0 ]; then

@@ -10,49 +10,46 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 
-# ---- skipped-tests.sh: a ctest log of each build, as ctest writes it --------------------------
-block() {  # number, name, output lines..., then "skip" or "pass" as the last argument
-  local n=$1 name=$2
+# ---- skipped-tests.sh: the JUnit file of each run, as ctest writes it ---------------------------
+testcase() {  # name, status, output lines...
+  local name=$1 status=$2
   shift 2
-  echo "$n/9 Testing: $name"
-  echo "$n/9 Test: $name"
-  echo "Output:"
-  echo "----------------------------------------------------------"
-  local result
-  while [ $# -gt 1 ]; do echo "$1"; shift; done
-  result=$1
-  echo "<end of output>"
-  echo "----------------------------------------------------------"
-  if [ "$result" = skip ]; then
-    echo "Test Pass Reason:"
-    echo "Skip regular expression found in output. Regex=[\\[  SKIPPED \\]]"
-  else
-    echo "Test Passed."
-  fi
-  echo
+  echo "	<testcase name=\"$name\" classname=\"$name\" time=\"0.01\" status=\"$status\">"
+  [ "$status" = notrun ] && echo "		<skipped message=\"SKIP_REGULAR_EXPRESSION_MATCHED\"/>"
+  printf '\t\t<system-out>'
+  printf '%s\n' "$@"
+  echo "</system-out>"
+  echo "	</testcase>"
 }
-mkdir -p "$work/one/Testing/Temporary" "$work/two/Testing/Temporary"
+junit() {
+  echo '<?xml version="1.0" encoding="UTF-8"?>'
+  echo '<testsuite name="(empty)" tests="4">'
+  cat
+  echo '</testsuite>'
+}
 {
-  block 1 "Suite.NeedsPictures" "[ RUN      ] Suite.NeedsPictures" "/x/a_test.cpp:12: Skipped" \
-    "reference pictures not found" "[  SKIPPED ] Suite.NeedsPictures (0 ms)" skip
-  block 2 "Suite.Passes" "[ RUN      ] Suite.Passes" "[       OK ] Suite.Passes (0 ms)" pass
-  block 3 "Cases/P.T/gone_gif" "[  SKIPPED ] Cases/P.T/gone_gif: no such test in this run" skip
-  block 4 "Suite.Silent" "/x/a_test.cpp:40: Skipped" "" "[  SKIPPED ] Suite.Silent (0 ms)" skip
-} > "$work/one/Testing/Temporary/LastTest.log"
-block 1 "Suite.NeedsPictures" "/x/a_test.cpp:12: Skipped" "reference pictures not found" skip \
-  > "$work/two/Testing/Temporary/LastTest.log"
-got=$("$src/scripts/skipped-tests.sh" ordinary="$work/one" sanitizer="$work/two")
-expected="tests were skipped: 3 in the ordinary build and 1 in the sanitizer build:
-   Suite.NeedsPictures: reference pictures not found
+  testcase Suite.NeedsPictures notrun "[ RUN      ] Suite.NeedsPictures" \
+    "/x/a_test.cpp:12: Skipped" "reference pictures &lt;../testdata&gt; not found" \
+    "[  SKIPPED ] Suite.NeedsPictures (0 ms)"
+  testcase Suite.Passes run "[       OK ] Suite.Passes (0 ms)"
+  testcase Cases/P.T/gone_gif notrun "[  SKIPPED ] Cases/P.T/gone_gif: no such test in this run"
+  testcase print_to_cups notrun "no CUPS here" ""
+  testcase Suite.Silent notrun "/x/a_test.cpp:40: Skipped" "" "[  SKIPPED ] Suite.Silent (0 ms)"
+} | junit > "$work/one.xml"
+testcase Suite.NeedsPictures notrun "/x/a_test.cpp:12: Skipped" "reference pictures not found" |
+  junit > "$work/two.xml"
+got=$("$src/scripts/skipped-tests.sh" ordinary="$work/one.xml" sanitizer="$work/two.xml")
+expected="tests were skipped: 4 in the ordinary build and 1 in the sanitizer build:
+   Suite.NeedsPictures: reference pictures <../testdata> not found
    Cases/P.T/gone_gif (ordinary build only): no such test in this run
+   print_to_cups (ordinary build only): no CUPS here
    Suite.Silent (ordinary build only): (no reason given)"
 [ "$got" = "$expected" ] || fail "skipped-tests.sh said:
 $got
 instead of:
 $expected"
-: > "$work/two/Testing/Temporary/LastTest.log"
-block 2 "Suite.Passes" "[       OK ] Suite.Passes (0 ms)" pass > "$work/one/Testing/Temporary/LastTest.log"
-got=$("$src/scripts/skipped-tests.sh" ordinary="$work/one" sanitizer="$work/two")
+testcase Suite.Passes run "[       OK ] Suite.Passes (0 ms)" | junit > "$work/one.xml"
+got=$("$src/scripts/skipped-tests.sh" ordinary="$work/one.xml" sanitizer="$work/missing.xml")
 [ -z "$got" ] || fail "skipped-tests.sh reported skips of a run without any: $got"
 
 # ---- names of parameterised tests -------------------------------------------------------------
