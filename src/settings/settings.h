@@ -39,6 +39,7 @@ enum DitherMethodId : int32_t {
   kDitherBest = 609,
   kDitherBuiltIn = 633,  // JPEG only: the codec's own two-pass quantizer
   kDitherGray = 635,
+  kDitherFine = 641,  // an addition: Wu's cut, k-means, Floyd-Steinberg (color/fine_quantize.h)
 };
 
 // The option block (2740 bytes at file offset 80).
@@ -58,7 +59,10 @@ struct Settings {
   int32_t iconifyOnSave = 0;
   int32_t displaySystemPalette = 0;
   int32_t rleEncode = 0;
-  int32_t reserved60 = 0;
+  // An addition in the word the file left unused (offset 60 of the block, written 0): 0 turns
+  // photos upright by their EXIF Orientation, any other value shows them as stored. Files that
+  // never had the option read 0, so it is on.
+  int32_t ignoreExifOrientation = 0;
   int32_t checkQuantizeNeeded = 1;
   int32_t noTitleBarOnStartup = 0;
   int32_t jpegQuality = 75;
