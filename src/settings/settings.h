@@ -23,6 +23,7 @@ enum SaveFormatId : int32_t {
   kSavePbmRaw = 529,
   kSaveTargaRle = 530,
   kSavePcx = 532,
+  kSavePng = 540,  // an addition: PNG (formats/png_writer.h)
 };
 enum SaveColorsId : int32_t { kSaveFullColor = 517, kSaveGrayscale = 518, kSaveBwDithered = 519 };
 enum SortOrderId : int32_t { kSortByDate = 150, kSortByName = 155 };
