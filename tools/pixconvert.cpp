@@ -1,4 +1,4 @@
-// pixconvert IN OUT WORD [--colors full|gray|bw] [--quality N]: converts one picture without
+// pixconvert IN OUT WORD [--colors ...] [--quality N] [--method M]: converts one picture without
 // any window. IN is loaded through the program's loading pipeline (as the viewer would, but
 // never dithered to the system palette) and saved to OUT by the save worker in the format that
 // WORD names (the format words of the script language). Nothing is shared between runs but the
@@ -26,6 +26,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: pixconvert IN OUT WORD [--colors full|gray|bw] [--quality N]\n"
+    "                  [--method quick|best|slow|gray|fine]\n"
     "       pixconvert --help | --version\n"
     "Converts the picture IN to OUT without a window, as Pixavue would load and save it.\n"
     "WORD names the format of OUT: gif, jpeg, os2, os2_rle, windoze, windoze_rle, tiff_none,\n"
@@ -34,10 +35,22 @@ constexpr const char* kUsage =
     "  --colors full|gray|bw  colours to save: full colour, grey scale or black and white\n"
     "                         dithered (default: as the settings say, else full)\n"
     "  --quality N            JPEG quality, 1 to 100 (default: as the settings say, else 75)\n"
+    "  --method M             colour reduction of true-colour pictures, also of JPEG files:\n"
+    "                         quick, best, slow, gray or fine (default: as the settings say)\n"
     "Options come from the settings file ($PIXAVUEINI/Pixavue.ini, else\n"
     "~/.config/pixavue/Pixavue.ini), which is only read. Exit status: 0 when OUT was written\n"
     "completely, 1 when IN could not be read or OUT could not be written (the reason is on\n"
     "standard error), 2 on a usage error.\n";
+
+// The colour reduction a --method word names (0 for none).
+int32_t MethodOf(const std::string& word) {
+  if (word == "quick") return kDitherQuick;
+  if (word == "best") return kDitherBest;
+  if (word == "slow") return kDitherSlow;
+  if (word == "gray") return kDitherGray;
+  if (word == "fine") return kDitherFine;
+  return 0;
+}
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "pixconvert: %s\n%s", what.c_str(), kUsage);
@@ -60,15 +73,20 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   std::string colors;
   int quality = 0;
+  int32_t method = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--colors" || a == "--quality") {
+    if (a == "--colors" || a == "--quality" || a == "--method") {
       if (i + 1 >= args.size()) return UsageError(a + " needs a value");
       const std::string& value = args[++i];
       if (a == "--colors") {
         if (value != "full" && value != "gray" && value != "bw")
           return UsageError("--colors takes full, gray or bw, not \"" + value + "\"");
         colors = value;
+      } else if (a == "--method") {
+        method = MethodOf(value);
+        if (!method)
+          return UsageError("--method takes quick, best, slow, gray or fine, not \"" + value + "\"");
       } else {
         char* end = nullptr;
         long q = std::strtol(value.c_str(), &end, 10);
@@ -108,6 +126,7 @@ int main(int argc, char** argv) {
   if (colors == "gray") g_settings.saveColors = kSaveGrayscale;
   if (colors == "bw") g_settings.saveColors = kSaveBwDithered;
   if (quality) g_settings.jpegQuality = quality;
+  if (method) g_settings.ditherMethod = g_settings.jpegDither = method;
 
   g_picture.loadName.Set(in);
   LoadPictureFile();
