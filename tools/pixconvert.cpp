@@ -1,7 +1,8 @@
-// pixconvert IN OUT WORD [--colors ...] [--quality N] [--method M]: converts one picture without
-// any window. IN is loaded through the program's loading pipeline (as the viewer would, but
-// never dithered to the system palette) and saved to OUT by the save worker in the format that
-// WORD names (the format words of the script language). Nothing is shared between runs but the
+// pixconvert IN OUT WORD [--colors ...] [--quality N] [--method M] [--size N]: converts one
+// picture without any window. IN is loaded through the program's loading pipeline (as the
+// viewer would, but never dithered to the system palette), shrunk to fit N x N when asked, and
+// saved to OUT by the save worker in the format that WORD names (the format words of the
+// script language). Nothing is shared between runs but the
 // settings file, which is only read, so that many conversions may run at once.
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "core/app_paths.h"
 #include "core/picture.h"
+#include "core/picture_size.h"
 #include "shell/save_worker.h"
 #include "platform/platform.h"
 #ifdef PIXAVUE_HAVE_CANVAS
@@ -19,6 +21,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "shell/loader.h"
+#include "transform/thumbnail.h"
 
 using namespace pixavue;
 
@@ -26,7 +29,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: pixconvert IN OUT WORD [--colors full|gray|bw] [--quality N]\n"
-    "                  [--method quick|best|slow|gray|fine]\n"
+    "                  [--method quick|best|slow|gray|fine] [--size N]\n"
     "       pixconvert --help | --version\n"
     "Converts the picture IN to OUT without a window, as Pixavue would load and save it.\n"
     "WORD names the format of OUT: gif, jpeg, os2, os2_rle, windoze, windoze_rle, tiff_none,\n"
@@ -37,6 +40,9 @@ constexpr const char* kUsage =
     "  --quality N            JPEG quality, 1 to 100 (default: as the settings say, else 75)\n"
     "  --method M             colour reduction of true-colour pictures, also of JPEG files:\n"
     "                         quick, best, slow, gray or fine (default: as the settings say)\n"
+    "  --size N               shrink the picture to fit within N x N pixels, its proportions\n"
+    "                         kept (each new pixel the mean of those it covers), as for a\n"
+    "                         thumbnail; smaller pictures keep their size\n"
     "Options come from the settings file ($PIXAVUEINI/Pixavue.ini, else\n"
     "~/.config/pixavue/Pixavue.ini), which is only read. Exit status: 0 when OUT was written\n"
     "completely, 1 when IN could not be read or OUT could not be written (the reason is on\n"
@@ -74,15 +80,22 @@ int main(int argc, char** argv) {
   std::string colors;
   int quality = 0;
   int32_t method = 0;
+  int32_t size = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--colors" || a == "--quality" || a == "--method") {
+    if (a == "--colors" || a == "--quality" || a == "--method" || a == "--size") {
       if (i + 1 >= args.size()) return UsageError(a + " needs a value");
       const std::string& value = args[++i];
       if (a == "--colors") {
         if (value != "full" && value != "gray" && value != "bw")
           return UsageError("--colors takes full, gray or bw, not \"" + value + "\"");
         colors = value;
+      } else if (a == "--size") {
+        char* end = nullptr;
+        long n = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != 0 || n < 1 || n > kMaxPictureSide)
+          return UsageError("--size takes a number from 1 to 32768, not \"" + value + "\"");
+        size = static_cast<int32_t>(n);
       } else if (a == "--method") {
         method = MethodOf(value);
         if (!method)
@@ -134,6 +147,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pixconvert: %s was not read: %s\n", in.c_str(),
                  g_picture.info.note[0] ? g_picture.info.note : "not a picture file");
     return 1;
+  }
+  if (size) {
+    Picture& pic = g_picture;
+    if (!ShrinkToFit(pic.pixels, pic.width, pic.height, pic.red, pic.green, pic.blue,
+                     pic.colorCount, size, g_settings.ditherMethod)) {
+      std::fprintf(stderr, "pixconvert: not enough memory to shrink %s\n", in.c_str());
+      return 1;
+    }
   }
   if (SavePicture({out}) != 0) {
     std::fprintf(stderr, "pixconvert: %s was not written\n", out.c_str());
