@@ -13,6 +13,7 @@
 #include "formats/gif_writer.h"
 #include "formats/jpeg_writer.h"
 #include "formats/pcx_writer.h"
+#include "formats/png_writer.h"
 #include "formats/pnm_writer.h"
 #include "formats/sun_writer.h"
 #include "formats/targa_writer.h"
@@ -82,6 +83,8 @@ int CallWriter(int32_t format, const std::string& path, const SaveCopy& c) {
                       format == kSavePbmRaw ? 1 : 0);
     case kSavePcx:
       return WritePCX(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount);
+    case kSavePng:
+      return WritePNG(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount);
     default:
       ErrorBox(kSaveErrorTitle, "Unknown save format.");
       return kWriteFailed;
@@ -169,6 +172,7 @@ const char* SaveFormatExtension(int32_t saveFormat) {
     case kSavePbmAscii:
     case kSavePbmRaw: return ".pbm";
     case kSavePcx: return ".pcx";
+    case kSavePng: return ".png";
     default: return "";
   }
 }
@@ -194,6 +198,7 @@ bool ApplySaveFormatWord(const std::string& word) {
       {"pcx", kSavePcx, -1, 0},          {"windoze", kSaveWinBmp, 0, 0},
       {"os2", kSaveOs2Bmp, 0, 0},        {"windoze_rle", kSaveWinBmp, 1, 0},
       {"os2_rle", kSaveOs2Bmp, 1, 0},    {"jpeg", kSaveJpeg, -1, 0},
+      {"png", kSavePng, -1, 0},
   };
   for (const Word& w : kWords) {
     if (word != w.text) continue;

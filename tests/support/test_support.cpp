@@ -252,6 +252,7 @@ std::string DitherMethodName(int method) {
     case kDitherBest: return "Best";
     case kDitherSlow: return "Slow";
     case kDitherGray: return "Gray";
+    case kDitherFine: return "Fine";
     case kDitherBuiltIn: return "BuiltIn";
     default: return "Method" + std::to_string(method);
   }
