@@ -375,7 +375,8 @@ std::vector<PrintStep> ParsePrintWords(std::string_view line) {
       std::string_view name = next();
       if (!name.empty()) steps.push_back({K::kSetPrinter, kPrintPrinterList, std::string(name), false, 0});
     } else if (word == "delay") {
-      ScriptArgs value(std::string(word) + " " + std::string(next()));
+      const std::string delay = std::string(word) + " " + std::string(next());
+      ScriptArgs value(delay);
       steps.push_back({K::kDelay, 0, {}, false, std::clamp(value.Int(), 0, kPrintDelayLimit)});
     } else if (word == "print_it") {
       steps.push_back({K::kPress, kPrintOk, {}, false, 0});

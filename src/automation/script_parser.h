@@ -102,6 +102,7 @@ ScriptWord MatchScriptWord(std::string_view word);
 // and a missing word empty; once one conversion has failed, every later one fails too.
 class ScriptArgs {
  public:
+  // `line` must outlive the reader.
   explicit ScriptArgs(std::string_view line);
   // The next white-space-delimited word; empty when there is none.
   std::string Word();
