@@ -19,6 +19,7 @@ bool LookUpSaveFormatWord(std::string_view word, SaveFormatWord* out) {
       {"pcx", {kSavePcx, -1, 0}},          {"windoze", {kSaveWinBmp, 0, 0}},
       {"os2", {kSaveOs2Bmp, 0, 0}},        {"windoze_rle", {kSaveWinBmp, 1, 0}},
       {"os2_rle", {kSaveOs2Bmp, 1, 0}},    {"jpeg", {kSaveJpeg, -1, 0}},
+      {"png", {kSavePng, -1, 0}},
   };
   for (const Row& row : kWords) {
     if (word != row.text) continue;

@@ -14,7 +14,7 @@ struct SaveFormatWord {
 };
 
 // gif, jpeg, os2, os2_rle, windoze, windoze_rle, tiff_none, tiff_packbits, tiff_lzw, tiff_fax3,
-// tiff_fax4, x11, sun, targa, targa_rle, pbm_ascii, pbm_raw, pcx (exact, case-sensitive).
+// tiff_fax4, x11, sun, targa, targa_rle, pbm_ascii, pbm_raw, pcx, png (exact, case-sensitive).
 // False for any other word.
 bool LookUpSaveFormatWord(std::string_view word, SaveFormatWord* out);
 

@@ -13,6 +13,7 @@
 #include "formats/gif_writer.h"
 #include "formats/jpeg_writer.h"
 #include "formats/pcx_writer.h"
+#include "formats/png_writer.h"
 #include "formats/pnm_writer.h"
 #include "formats/sun_writer.h"
 #include "formats/targa_writer.h"
@@ -83,6 +84,8 @@ int CallWriter(int32_t format, const std::string& path, const SaveCopy& c) {
                       format == kSavePbmRaw ? 1 : 0);
     case kSavePcx:
       return WritePCX(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount);
+    case kSavePng:
+      return WritePNG(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount);
     default:
       ErrorBox(kSaveErrorTitle, "Unknown save format.");
       return kWriteFailed;
@@ -170,6 +173,7 @@ const char* SaveFormatExtension(int32_t saveFormat) {
     case kSavePbmAscii:
     case kSavePbmRaw: return ".pbm";
     case kSavePcx: return ".pcx";
+    case kSavePng: return ".png";
     default: return "";
   }
 }
