@@ -9,7 +9,7 @@
 #include "automation/clipboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pixavue::fuzz::Quiet();
+  const pixavue::fuzz::QuietInput quiet;
   pixavue::ClipboardData clipboard;
   clipboard.bmp.assign(data, data + size);
   clipboard.palette.assign(data, data + size);

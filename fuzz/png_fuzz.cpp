@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pixavue;
-  pixavue::fuzz::Quiet();
+  const pixavue::fuzz::QuietInput quiet;
   Settings options;
   options.showLoadProgress = 0;
   options.ditherMethod = kDitherFine;

@@ -66,7 +66,7 @@ class NullHost : public ScriptHost {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::Quiet();
+  const fuzz::QuietInput quiet;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   ClassifyFileStart(data, size);
   ParsePipeList(text);

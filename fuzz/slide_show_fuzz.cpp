@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pixavue;
-  fuzz::Quiet();
+  const fuzz::QuietInput quiet;
   SlideShowFile file;
   if (!ParseSlideShowText(std::string_view(reinterpret_cast<const char*>(data), size), file))
     return 0;

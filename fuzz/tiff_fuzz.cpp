@@ -8,13 +8,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pixavue;
-  HeadlessPlatform& platform = pixavue::fuzz::Quiet();
+  const pixavue::fuzz::QuietInput quiet;
   ByteSource src;
   src.OpenMemory(data, size);
   int32_t width = 0, height = 0;
   uint8_t red[256], green[256], blue[256];
   PictureInfo info{};
   LoadTIFFFromSource(src, "fuzz.tif", &width, &height, red, green, blue, &info);
-  platform.Clear();
   return 0;
 }

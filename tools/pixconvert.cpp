@@ -5,6 +5,7 @@
 // script language). The word "eps" writes Encapsulated PostScript with the printing dialog's
 // start layout instead (--eps-compress, --eps-preview, --landscape). Nothing is shared between
 // runs but the settings file, which is only read, so that many conversions may run at once.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +33,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: pixconvert IN OUT WORD [--colors full|gray|bw] [--quality N]\n"
-    "                  [--method quick|best|slow|gray|fine] [--size N]\n"
+    "                  [--method quick|best|slow|gray|fine|jpeg] [--size N]\n"
     "       pixconvert IN OUT eps [--eps-compress] [--eps-preview] [--landscape]\n"
     "       pixconvert --help | --version\n"
     "Converts the picture IN to OUT without a window, as Pixavue would load and save it.\n"
@@ -43,8 +44,12 @@ constexpr const char* kUsage =
     "  --colors full|gray|bw  colours to save: full colour, grey scale or black and white\n"
     "                         dithered (default: as the settings say, else full)\n"
     "  --quality N            JPEG quality, 1 to 100 (default: as the settings say, else 75)\n"
-    "  --method M             colour reduction of true-colour pictures, also of JPEG files:\n"
-    "                         quick, best, slow, gray or fine (default: as the settings say)\n"
+    "  --method M             how a picture of more than 256 colours is reduced, also a JPEG:\n"
+    "                         quick (fixed palette, dithered), best (median cut), slow\n"
+    "                         (median cut, dithered), gray (256 greys) or fine; jpeg keeps\n"
+    "                         libjpeg's own quantizer for JPEG input and leaves other input\n"
+    "                         as the settings say (default: as the settings say, else quick,\n"
+    "                         and libjpeg's own for JPEG)\n"
     "  --size N               shrink the picture to fit within N x N pixels, its proportions\n"
     "                         kept (each new pixel the mean of those it covers), as for a\n"
     "                         thumbnail; smaller pictures keep their size\n"
@@ -63,6 +68,7 @@ int32_t MethodOf(const std::string& word) {
   if (word == "slow") return kDitherSlow;
   if (word == "gray") return kDitherGray;
   if (word == "fine") return kDitherFine;
+  if (word == "jpeg") return kDitherBuiltIn;  // JPEG input only: libjpeg's own quantizer
   return 0;
 }
 
@@ -74,6 +80,9 @@ int UsageError(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A pipe or FIFO whose reader has gone is a write error with a message and status 1, not a
+  // silent end by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(kUsage, stdout);
@@ -102,7 +111,8 @@ int main(int argc, char** argv) {
       } else if (a == "--method") {
         method = MethodOf(value);
         if (!method)
-          return UsageError("--method takes quick, best, slow, gray or fine, not \"" + value + "\"");
+          return UsageError("--method takes quick, best, slow, gray, fine or jpeg, not \"" +
+                            value + "\"");
       } else if (a == "--size") {
         char* end = nullptr;
         long n = std::strtol(value.c_str(), &end, 10);
@@ -150,20 +160,26 @@ int main(int argc, char** argv) {
   // The user's options, read only (no folder or file is created).
   const ProgramPaths paths = ComputeProgramPaths("pixconvert", false);
   ReadSettings(paths.settings);
-  g_settings.displaySystemPalette = 0;
   g_batch.active = true;  // no window, no palette realisation
   if (!eps && !ApplySaveFormatWord(word)) return UsageError("unknown format word \"" + word + "\"");
-  if (colors == "full") g_settings.saveColors = kSaveFullColor;
-  if (colors == "gray") g_settings.saveColors = kSaveGrayscale;
-  if (colors == "bw") g_settings.saveColors = kSaveBwDithered;
-  if (quality) g_settings.jpegQuality = quality;
-  if (method) g_settings.ditherMethod = g_settings.jpegDither = method;
+  // The options of this conversion, in force before the load starts: the file's (with the
+  // format word applied) and the command line's.
+  Settings conversion = g_settings;
+  conversion.displaySystemPalette = 0;
+  if (colors == "full") conversion.saveColors = kSaveFullColor;
+  if (colors == "gray") conversion.saveColors = kSaveGrayscale;
+  if (colors == "bw") conversion.saveColors = kSaveBwDithered;
+  if (quality) conversion.jpegQuality = quality;
+  if (method == kDitherBuiltIn) {
+    conversion.jpegDither = kDitherBuiltIn;  // other input keeps the settings' method
+  } else if (method) {
+    conversion.ditherMethod = conversion.jpegDither = method;
+  }
+  PublishSettings(conversion);
 
-  g_picture.loadName.Set(in);
-  LoadPictureFile();
-  if (g_picture.loadName.Is(kInternalImageName)) {
-    std::fprintf(stderr, "pixconvert: %s was not read: %s\n", in.c_str(),
-                 g_picture.info.note[0] ? g_picture.info.note : "not a picture file");
+  const LoadOutcome loaded = LoadPictureFile(in, OnLoadFailure::kBuiltInPicture);
+  if (!loaded.loaded) {
+    std::fprintf(stderr, "pixconvert: %s\n", loaded.message.c_str());
     return 1;
   }
   if (size) {

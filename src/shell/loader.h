@@ -50,17 +50,43 @@ std::string CurrentFileText();
 // dialog's label follows; nullptr removes the listener.
 void SetCurrentFileListener(std::function<void(const std::string&)> listener);
 
-// Reads g_picture.loadName and puts the picture, or the built-in one when anything fails, into
-// g_picture, with the palette compacted and the display palette built.
-void LoadPictureFile();
+// What a failed load leaves in g_picture.
+enum class OnLoadFailure {
+  kBuiltInPicture,  // the built-in picture ("Internal Image"): the tools, batch, slide shows
+  kKeepPicture,     // the picture as it was (a load from the window must not lose the user's work)
+};
 
-// Command 20: recognises a slide-show file or a script, or starts the load thread for a picture.
-// Returns 0.
+struct LoadOutcome {
+  bool loaded = false;
+  // Why not, in one line that names the file, for runs without a window to say in their own
+  // words: "/x.gif: No such file or directory". Empty after a successful load.
+  std::string message;
+};
+
+// Reads the file `name` into a new picture beside the current one. On success it becomes
+// g_picture (load name `name`, palette compacted, display palette built, title set). On
+// failure the note says why and, in the window, a box; then g_picture becomes the built-in
+// picture or stays as it was (its note naming the failure), as `onFailure` says. Runs without a
+// window (batch mode) show no box and ask no question of their own: an unknown format is not
+// read as Targa there.
+LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure);
+// The same for g_picture.loadName, falling back to the built-in picture.
+LoadOutcome LoadPictureFile();
+
+// Command 20: recognises a slide-show file or a script, or starts the load thread for a picture
+// (which keeps the current picture when it fails). Returns 0.
 int LoadCommand();
 
-// The load thread's body (also used by the batch conversion).
+// The load thread: menus busy, LoadPictureFile, menus back, then the display set-up (unless a
+// failed load kept the picture, which then stays on screen untouched). `outcome`, when given,
+// receives the result before the thread ends.
+void RunLoadThread(const std::string& name, OnLoadFailure onFailure,
+                   LoadOutcome* outcome = nullptr);
+// Starts it in the load slot; false when a load (or the table build) runs.
+bool StartLoadThread(const std::string& name, OnLoadFailure onFailure,
+                     LoadOutcome* outcome = nullptr);
+// The load thread for g_picture.loadName with the built-in picture on failure.
 void LoadThreadBody(WorkerControl& control);
-// Starts the load thread in the load slot; false when a load (or the table build) runs.
 bool StartLoadThread();
 
 // Hooks for the commands that the load command hands on (slide shows, scripts).

@@ -130,7 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{kDitherBest, 4, true, false, "Doing Best Dither"},
                       ExactCase{kDitherSlow, 4, true, false, "Doing Slow Dither"},
                       ExactCase{12345, 256, false, false, "Doing Slow Dither"},
-                      ExactCase{kDitherGray, 256, true, false, "Doing Gray Dither"}));
+                      ExactCase{kDitherGray, 256, true, false, "Doing Gray Dither"}),
+    [](const auto& info) {
+      const ExactCase& c = info.param;
+      return test::DitherMethodName(c.method) + "_Limit" + std::to_string(c.limit) +
+             (c.check ? "" : "_Unchecked");
+    });
 
 TEST_F(QuantizeTest, DisplayUsingSystemPaletteForcesQuick) {
   g_settings.displaySystemPalette = 1;
@@ -213,7 +218,11 @@ TEST_P(DiffusionTest, KeepsTheMeanColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, DiffusionTest,
-                         ::testing::Values(MeanCase{kDitherQuick, 256}, MeanCase{kDitherSlow, 2}));
+                         ::testing::Values(MeanCase{kDitherQuick, 256}, MeanCase{kDitherSlow, 2}),
+                         [](const auto& info) {
+                           return test::DitherMethodName(info.param.method) + "_Limit" +
+                                  std::to_string(info.param.limit);
+                         });
 
 // Fine diffuses the error in smooth areas: a grey ramp reduced to 8 colours keeps its local
 // brightness (each column's mean follows the ramp) instead of falling into 8 bands, and a
@@ -462,7 +471,12 @@ INSTANTIATE_TEST_SUITE_P(Phases, CancelTest,
                                            CancelCase{kDitherSlow, false, "Mapping Colors"},
                                            CancelCase{kDitherSlow, false, "Dithered 50%"},
                                            CancelCase{kDitherFine, false, ""},
-                                           CancelCase{kDitherFine, false, "Dithered 50%"}));
+                                           CancelCase{kDitherFine, false, "Dithered 50%"}),
+                         [](const auto& info) {
+                           const CancelCase& c = info.param;
+                           return test::DitherMethodName(c.method) + (c.check ? "_Checked_" : "_") +
+                                  test::TestName(*c.trigger ? c.trigger : "Before the call");
+                         });
 
 // ---- Real photographs
 // -----------------------------------------------------------------------------
@@ -507,7 +521,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherGray, 15},
                       // Fine, a fixed floor (it reaches 43.6 and 33.5 dB, about 2.8 dB above Best).
                       PhotoCase{"tga/ga_photo_type2_24bit.tga.ref.ppm", kDitherFine, 42},
-                      PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherFine, 32}));
+                      PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherFine, 32}),
+    [](const auto& info) {
+      const std::string file = info.param.file;
+      return test::TestName(file.substr(file.find('/') + 1, file.find('.') - file.find('/') - 1)) +
+             "_" + test::DitherMethodName(info.param.method);
+    });
 
 }  // namespace
 }  // namespace pixavue
