@@ -1,5 +1,6 @@
 #include "shell/help_qt.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPushButton>
@@ -7,14 +8,33 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+// The compiled-in pages (help.qrc) of a static library are registered by hand.
+static void RegisterHelpResources() { Q_INIT_RESOURCE(help); }
+
 namespace pixavue {
 
 namespace {
 HelpWindow* g_newest = nullptr;  // GUI thread only
+
+std::string ReadCompiledPage(const std::string& fileName) {
+  QFile file(QStringLiteral(":/help/") + QString::fromStdString(fileName));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+}  // namespace
+
+void UseCompiledHelpPages() {
+  static const bool registered = [] {
+    RegisterHelpResources();
+    return true;
+  }();
+  (void)registered;
+  SetHelpPageReader(ReadCompiledPage);
 }
 
 HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent) {
   setOpenExternalLinks(false);
+  UseCompiledHelpPages();
 }
 
 QVariant HelpBrowser::loadResource(int type, const QUrl& name) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/help_panels.h"
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -37,7 +39,7 @@ class InfoWindow : public QWidget {
     kDistScaleLabel = 116,
     kDistScale = 117,
   };
-  static constexpr int kHelpPanel = 984;
+  static constexpr int kHelpPanel = kHelpImageInfo;
   static constexpr int kNoteMaxLength = 155;
 
   // Created hidden, as a window of its own (give the main window as parent to keep it on top

@@ -14,6 +14,8 @@
 #include "shell/display.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
+#include "core/command_ids.h"
+#include "core/menu_states.h"
 #include "core/input_file.h"
 #include "core/operations.h"
 #include "shell/internal_image.h"
@@ -223,7 +225,7 @@ void LoadPictureFile() {
 void LoadThreadBody(WorkerControl&) {
   Picture& pic = g_picture;
   Platform& platform = CurrentPlatform();
-  platform.SetMenuState(4);
+  platform.SetMenuState(kMenuBusy);
   uint8_t probe[1];
   const std::string name = pic.loadName.Get();
   OpenFailure failure;
@@ -231,14 +233,14 @@ void LoadThreadBody(WorkerControl&) {
     SetNote(pic.info, "%s", CannotOpenText(name, failure, false).c_str());
     if (g_warnings) ErrorBox("Warning Error", CannotOpenText(name, failure));
     ShowInternalImage();
-    platform.SetMenuState(5);
+    platform.SetMenuState(kMenuIdle);
     DisplaySetUp();
     return;
   }
   platform.EnableOpenButtons(false);
   g_loadCancel = false;
   LoadPictureFile();
-  platform.SetMenuState(5);
+  platform.SetMenuState(kMenuIdle);
   platform.EnableOpenButtons(true);
   DisplaySetUp();
   g_loadCancel = false;
@@ -264,7 +266,7 @@ int LoadCommand() {
     g_picture.width = g_zoom.width;
     g_picture.height = g_zoom.height;
     g_zoom.zoomed = false;
-    platform.SetMenuState(1);
+    platform.SetMenuState(kMenuZoomedOut);
   }
 
   uint8_t first[10];
@@ -276,7 +278,7 @@ int LoadCommand() {
   // The load name changes only for a file that exists, so the picture shown keeps its name.
   g_picture.loadName.Set(name);
   if (StartsWith(first, "Pixavue")) {
-    platform.PostCommand(1003);
+    platform.PostCommand(kCmdPlaySlideShowFile);
   } else if (StartsWith(first, "PixScript") || StartsWith(first, "/*")) {
     if (g_scriptStarter) g_scriptStarter(name);
   } else {

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "core/help_panels.h"
 #include "transform/picture_commands.h"
 
 class QSpinBox;
@@ -24,7 +25,7 @@ class CustomCropDialog : public QDialog {
     kHelp = 202,
     kValue = 203,
   };
-  static constexpr int kHelpPanel = 974;
+  static constexpr int kHelpPanel = kHelpCustomCrop;
   static constexpr int kMinValue = 5;
   static constexpr int kMaxValue = 100;
 

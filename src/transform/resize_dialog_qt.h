@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "core/help_panels.h"
 #include "transform/picture_commands.h"
 
 class QCheckBox;
@@ -33,7 +34,7 @@ class CustomResizeDialog : public QDialog {
     kDoNothing = 369,  // hidden default button: absorbs the Enter key
     kHelp = 370,
   };
-  static constexpr int kHelpPanel = 963;
+  static constexpr int kHelpPanel = kHelpResize;
   static constexpr int kMinSide = 5;
   static constexpr int kMaxSide = 4000;
 

@@ -3,6 +3,7 @@
 #include "shell/menus.h"
 
 #include "shell/help_pages.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,11 @@
 
 namespace pixavue {
 namespace {
+
+class SourcePages : public ::testing::Environment {
+  void SetUp() override { SetHelpPageReader(test::ReadSourceHelpPage); }
+};
+const auto* const kSourcePages = ::testing::AddGlobalTestEnvironment(new SourcePages);
 
 const std::set<int> kBusyDisabled = {110, 952, 999, 100, 984, 985, 1001};
 
