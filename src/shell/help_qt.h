@@ -52,6 +52,9 @@ class HelpWindow : public QWidget {
 
   HelpBrowser* browser() const { return browser_; }
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void Open(int panel);
   HelpBrowser* browser_;

@@ -22,6 +22,7 @@
 #include <thread>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "browse/open_file_dialog_qt.h"
 #include "color/display_palette.h"
@@ -361,6 +362,29 @@ TEST_F(MainWindowTest, F1OnAHighlightedItemOpensItsHelpPanel) {
   EXPECT_TRUE(window.helpWindow()->isVisible());
   EXPECT_EQ(window.helpWindow()->currentPanel(), 984);
   popup->hide();
+}
+
+// Escape closes the help window that the main window opened (one shortcut, not two that
+// would make Qt treat the key as ambiguous).
+TEST_F(MainWindowTest, EscapeClosesTheHelpWindow) {
+  MainWindow& window = Window();
+  window.Dispatch(kCmdHelpContents);
+  HelpWindow* help = window.helpWindow();
+  ASSERT_TRUE(help->isVisible());
+  QApplication::setActiveWindow(help);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+  QTest::keyClick(help->browser(), Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
+}
+
+// Every row whose command needs a window has its handler there, and no handler lacks a row.
+TEST(WindowCommands, OneHandlerForEveryRowThatNeedsAWindow) {
+  std::set<int> rows, handlers;
+  for (const CommandSpec& row : CommandTable())
+    if (row.run == OnWindow) rows.insert(row.id);
+  for (const WindowCommand& command : WindowCommands())
+    EXPECT_TRUE(handlers.insert(command.id).second) << command.id;
+  EXPECT_EQ(rows, handlers);
 }
 
 // ---- Keys ----------------------------------------------------------------------------------
