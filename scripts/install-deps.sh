@@ -3,13 +3,13 @@
 # package manager entirely when everything is already there.
 set -euo pipefail
 packages=(build-essential cmake pkg-config clang libclang-rt-14-dev llvm-14
-          qt6-base-dev libjpeg62-turbo-dev libtiff-dev libregina3-dev
+          qt6-base-dev libxcb1-dev libjpeg62-turbo-dev libtiff-dev libregina3-dev
           libgtest-dev libbenchmark-dev
           netpbm libjpeg-turbo-progs  # independent decoders of the writers' output in the tests
           xvfb xdotool)  # the end-to-end test drives the program on a virtual X display
 if [ "${1:-}" = "--run-only" ]; then
-  packages=(build-essential cmake pkg-config qt6-base-dev libjpeg62-turbo-dev libtiff-dev
-            libregina3-dev)
+  packages=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev libjpeg62-turbo-dev
+            libtiff-dev libregina3-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -151,6 +151,9 @@ MainWindow::MainWindow(QtPlatform* platform)
   connect(menus_, &ProgramMenus::helpRequested, this, [this](int panel) { ShowHelp(panel); });
 
   platform_->SetMainWindow(this);
+  // A window destroyed by a window manager or another program: the program ends as if it
+  // had been closed.
+  watch_ = std::make_unique<NativeWindowWatch>(this, [this] { close(); });
   SetUpSystemPalette();
   // The first display is the built-in picture at its own size.
   ShowInternalImage();

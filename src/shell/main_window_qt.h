@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/platform_qt.h"
+#include "platform/window_watch_qt.h"
 #include "shell/command_table.h"
 #include "shell/display.h"
 #include "shell/menus.h"
@@ -140,6 +142,8 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   // applied (empty: none).
   QSize layoutArea_;
   QSize layoutClient_;  // the client that layout made
+  // The program ends when its window is destroyed from outside.
+  std::unique_ptr<NativeWindowWatch> watch_;
 };
 
 }  // namespace pixavue

@@ -22,7 +22,9 @@ TEST(CommandTable, RowsHangTogether) {
   std::map<MenuLevel, int> openers;
   std::set<MenuLevel> used;
   for (const CommandSpec& row : CommandTable()) {
-    if (row.id != kCmdNone) EXPECT_TRUE(ids.insert(row.id).second) << "twice: " << row.id;
+    if (row.id != kCmdNone) {
+      EXPECT_TRUE(ids.insert(row.id).second) << "twice: " << row.id;
+    }
     if (row.actsAs != kCmdNone) {
       ASSERT_NE(CommandToRun(row.id), nullptr) << row.id;
       EXPECT_EQ(CommandToRun(row.id)->id, row.actsAs) << row.id;
@@ -33,8 +35,9 @@ TEST(CommandTable, RowsHangTogether) {
       used.insert(row.menu);
       EXPECT_STRNE(row.text, "") << row.id;
       // F1 on the item shows a page of its own subject.
-      if (row.id != kCmdNone && row.help != 0)
+      if (row.id != kCmdNone && row.help != 0) {
         EXPECT_EQ(ResolveHelpPanel(row.help), row.help) << row.id;
+      }
     }
     for (const KeySpec& key : row.keys) {
       EXPECT_STRNE(row.keyText, "") << row.id << " " << key.keys;

@@ -143,7 +143,9 @@ TEST(MenuModel, TreeHasEveryItemWithItsTextInMenuOrder) {
   EXPECT_TRUE(model.Items()[0].systemOnly);
   EXPECT_TRUE(model.Find(109)->popupOnly);
   for (const Row& row : rows)
-    if (row.id != 109 && row.id != 0) EXPECT_FALSE(model.Find(row.id)->popupOnly) << row.id;
+    if (row.id != 109 && row.id != 0) {
+      EXPECT_FALSE(model.Find(row.id)->popupOnly) << row.id;
+    }
   ASSERT_EQ(model.Items().size(), 12u);
   EXPECT_FALSE(model.Items()[6].systemOnly);   // the separators before "~Image Info\tI"
   EXPECT_FALSE(model.Items()[10].systemOnly);  // and before "Help"
