@@ -53,7 +53,7 @@ class InfoWindow : public QWidget {
   // The same from any thread while the window exists: queued to the window's thread.
   void PostRefresh(int32_t displayWidth, int32_t displayHeight);
 
-  // Command 984: shows the window in front and sets "Show Image Info on Startup", which
+  // "~Image Info": shows the window in front and sets "Show Image Info on Startup", which
   // doubles as the window's visibility.
   void ShowAndActivate();
   // The main window was minimised (hide) or restored (show again when the option is on).

@@ -52,7 +52,7 @@ void SetCurrentFileListener(std::function<void(const std::string&)> listener);
 // g_picture, with the palette compacted and the display palette built.
 void LoadPictureFile();
 
-// Command 20: recognises a slide-show file or a script, or starts the load thread for a picture.
+// The load command: recognises a slide-show file or a script, or starts the load thread for a picture.
 // Returns 0.
 int LoadCommand();
 

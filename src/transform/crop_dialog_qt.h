@@ -44,8 +44,8 @@ class CustomCropDialog : public QDialog {
   QSpinBox* spin_;
 };
 
-// Command 974: asks for the custom cropping value; OK stores it in the settings ("Custom
-// Cropping Value") and auto-crops with it. A cancelled dialog returns an empty outcome.
+// "Custom" auto-cropping: asks for the custom cropping value; OK stores it in the settings
+// ("Custom Cropping Value") and auto-crops with it. A cancelled dialog returns an empty outcome.
 CommandOutcome RunCustomCropping(QWidget* parent, const ViewGeometry& view,
                                  const std::function<void(int)>& showHelp = {});
 

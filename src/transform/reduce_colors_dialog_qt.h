@@ -43,7 +43,7 @@ class ReduceColorsDialog : public QDialog {
   QSpinBox* spin_;
 };
 
-// Command 967: asks for the number of colours and reduces the current picture to it, with the
+// "Reduce Colors": asks for the number of colours and reduces the current picture to it, with the
 // wait pointer shown meanwhile. A cancelled dialog returns an empty outcome.
 CommandOutcome RunReduceColors(QWidget* parent, const std::function<void(int)>& showHelp = {});
 

@@ -64,7 +64,7 @@ class CustomResizeDialog : public QDialog {
   QLabel* heightScale_;
 };
 
-// Command 966: asks for the size of the current picture and resizes it on OK. A cancelled
+// "Custom" resizing: asks for the size of the current picture and resizes it on OK. A cancelled
 // dialog returns an empty outcome. `showHelp` receives the help panel when "Help" is pressed.
 CommandOutcome RunCustomResizing(QWidget* parent, const std::function<void(int)>& showHelp = {});
 
