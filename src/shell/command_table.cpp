@@ -11,6 +11,9 @@
 #include "transform/crop.h"
 #include "transform/resize.h"
 
+// Each row names only the columns it fills; the others keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace pixavue {
 
 namespace {
