@@ -60,26 +60,38 @@ QRadioButton* MakeRadio(const QString& text, int id, QButtonGroup* group, QWidge
   return radio;
 }
 
-SpinSlider::SpinSlider(QWidget* parent, int spinId, int sliderId, const Range& range,
-                       std::function<int(int)> sliderToSpin, std::function<int(int)> spinToSlider)
-    : QObject(parent),
-      spin_(MakeSpinBox(spinId, range.spinMinimum, range.spinMaximum, range.spinMinimum, parent)),
-      slider_(Tagged(new QSlider(Qt::Horizontal, parent), sliderId)),
-      sliderToSpin_(sliderToSpin ? std::move(sliderToSpin) : [](int p) { return p; }),
-      spinToSlider_(spinToSlider ? std::move(spinToSlider) : [](int v) { return v; }) {
-  slider_->setRange(range.sliderMinimum, range.sliderMaximum);
+SpinSlider::SpinSlider(QSpinBox* spin, QSlider* slider, Mapping mapping)
+    : QObject(spin), spin_(spin), slider_(slider), mapping_(std::move(mapping)) {
+  if (!mapping_.sliderToSpin) mapping_.sliderToSpin = [](int p) { return p; };
+  if (!mapping_.spinToSlider) mapping_.spinToSlider = [](int v) { return v; };
+  if (!mapping_.correct) mapping_.correct = [](int v) { return v; };
   // Typed text counts once it is committed; every arrow step at once.
   spin_->setKeyboardTracking(false);
+  slider_->setTracking(true);
   ShowOnSlider(spin_->value());
   connect(slider_, &QSlider::valueChanged, this, [this](int position) {
     const QSignalBlocker block(spin_);
-    spin_->setValue(sliderToSpin_(position));
+    spin_->setValue(mapping_.sliderToSpin(position));
     emit valueCommitted(spin_->value());
   });
   connect(spin_, &QSpinBox::valueChanged, this, [this](int value) {
-    ShowOnSlider(value);
-    emit valueCommitted(value);
+    const int taken = mapping_.correct(value);
+    if (taken != value) {
+      const QSignalBlocker block(spin_);
+      spin_->setValue(taken);
+    }
+    ShowOnSlider(taken);
+    emit valueCommitted(taken);
   });
+}
+
+SpinSlider* SpinSlider::Make(QWidget* parent, int spinId, int sliderId, const Range& range,
+                             Mapping mapping) {
+  QSpinBox* spin = MakeSpinBox(spinId, range.spinMinimum, range.spinMaximum, range.spinMinimum,
+                               parent);
+  auto* slider = Tagged(new QSlider(Qt::Horizontal, parent), sliderId);
+  slider->setRange(range.sliderMinimum, range.sliderMaximum);
+  return new SpinSlider(spin, slider, std::move(mapping));
 }
 
 int SpinSlider::value() const { return spin_->value(); }
@@ -92,7 +104,7 @@ void SpinSlider::setValue(int value) {
 
 void SpinSlider::ShowOnSlider(int value) {
   const QSignalBlocker block(slider_);
-  slider_->setValue(spinToSlider_(value));
+  slider_->setValue(mapping_.spinToSlider(value));
 }
 
 }  // namespace pixavue

@@ -66,18 +66,27 @@ QRadioButton* MakeRadio(const QString& text, int id, QButtonGroup* group, QWidge
 
 // A spin button and a slider that show one value: moving the slider sets the spin button
 // through `sliderToSpin`, a new spin value moves the slider through `spinToSlider`. A change
-// counts (valueCommitted) when the slider moves (while it is dragged too) and when a spin
-// value is committed: at once for the arrows, on Enter or when the field loses the focus for
-// typed text. Both controls belong to `parent`; place them in any layout.
+// counts (valueCommitted) when the slider moves (while it is dragged too) and when a spin value
+// is committed: at once for the arrows, on Enter or when the field loses the focus for typed
+// text. A committed spin value passes through `correct` first (a dialog that resets a typed
+// value beyond its range to 0 says so there).
 class SpinSlider : public QObject {
   Q_OBJECT
  public:
+  struct Mapping {
+    std::function<int(int)> sliderToSpin;  // default: the same number
+    std::function<int(int)> spinToSlider;  // default: the same number
+    std::function<int(int)> correct;       // default: every value is taken
+  };
+  // Couples two controls the dialog made (not owned; the pair belongs to the spin button).
+  SpinSlider(QSpinBox* spin, QSlider* slider, Mapping mapping = {});
+  // Makes both controls with their ids and ranges in `parent`; place them in any layout.
   struct Range {
     int spinMinimum, spinMaximum;
     int sliderMinimum, sliderMaximum;
   };
-  SpinSlider(QWidget* parent, int spinId, int sliderId, const Range& range,
-             std::function<int(int)> sliderToSpin = {}, std::function<int(int)> spinToSlider = {});
+  static SpinSlider* Make(QWidget* parent, int spinId, int sliderId, const Range& range,
+                          Mapping mapping = {});
 
   QSpinBox* spin() const { return spin_; }
   QSlider* slider() const { return slider_; }
@@ -92,8 +101,7 @@ class SpinSlider : public QObject {
   void ShowOnSlider(int value);
   QSpinBox* spin_;
   QSlider* slider_;
-  std::function<int(int)> sliderToSpin_;
-  std::function<int(int)> spinToSlider_;
+  Mapping mapping_;
 };
 
 }  // namespace pixavue

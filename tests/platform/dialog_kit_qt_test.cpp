@@ -54,8 +54,9 @@ TEST_F(DialogKitTest, ButtonRowKeepsOrderIdsAndOneDefaultButton) {
 // The colour dialog's coupling of "Red": the slider's 0..103 stand for -255..255 in steps of 5.
 TEST_F(DialogKitTest, SpinSliderFollowsBothWaysThroughItsMapping) {
   QDialog dialog;
-  SpinSlider red(&dialog, 1401, 1402, {-255, 255, 0, 103}, [](int p) { return 5 * p - 255; },
-                 [](int v) { return (v + 255) * 103 / 510; });
+  SpinSlider& red = *SpinSlider::Make(&dialog, 1401, 1402, {-255, 255, 0, 103},
+                                      {[](int p) { return 5 * p - 255; },
+                                       [](int v) { return (v + 255) * 103 / 510; }, {}});
   EXPECT_EQ(FindControl<QSpinBox>(&dialog, 1401), red.spin());
   EXPECT_EQ(FindControl<QSlider>(&dialog, 1402), red.slider());
   QSignalSpy committed(&red, &SpinSlider::valueCommitted);
@@ -79,6 +80,28 @@ TEST_F(DialogKitTest, SpinSliderFollowsBothWaysThroughItsMapping) {
   red.spin()->interpretText();
   EXPECT_EQ(committed.count(), 3);
   EXPECT_EQ(red.slider()->value(), (265 * 103) / 510);
+}
+
+// A dialog's own spin button and its rule for committed values: here a typed value beyond the
+// range becomes 0, slider and all.
+TEST_F(DialogKitTest, SpinSliderTakesCommittedValuesThroughTheDialogsRule) {
+  QDialog dialog;
+  auto* spin = new QSpinBox(&dialog);
+  spin->setRange(-999, 999);
+  auto* slider = new QSlider(Qt::Horizontal, &dialog);
+  slider->setRange(0, 200);
+  SpinSlider pair(spin, slider,
+                  {[](int p) { return p - 100; }, [](int v) { return v + 100; },
+                   [](int v) { return v < -100 || v > 100 ? 0 : v; }});
+  QSignalSpy committed(&pair, &SpinSlider::valueCommitted);
+  spin->setValue(150);
+  EXPECT_EQ(spin->value(), 0);
+  EXPECT_EQ(slider->value(), 100);
+  spin->setValue(-40);
+  EXPECT_EQ(slider->value(), 60);
+  ASSERT_EQ(committed.count(), 2);
+  EXPECT_EQ(committed[0][0].toInt(), 0);
+  EXPECT_EQ(committed[1][0].toInt(), -40);
 }
 
 }  // namespace
