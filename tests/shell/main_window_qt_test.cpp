@@ -377,6 +377,21 @@ TEST_F(MainWindowTest, EscapeClosesTheHelpWindow) {
   EXPECT_FALSE(help->isVisible());
 }
 
+// The Open File dialog's key table binds its own "N" and "P" buttons.
+TEST_F(MainWindowTest, OpenFileDialogKeysBindItsButtons) {
+  const KeyTable* table = FindKeyTable(DefaultKeyTables(), 5);
+  ASSERT_NE(table, nullptr);
+  int buttons = 0;
+  for (const KeyBinding& b : table->bindings) {
+    if (b.commandId == kCmdOpenDialogMinimise) continue;  // the space bar: handled by the dialog
+    auto* button = FindControl<QPushButton>(Window().openFileDialog(), b.commandId);
+    ASSERT_NE(button, nullptr) << b.keys;
+    EXPECT_EQ(button->text(), b.keys == "Ctrl+N" ? QString("N") : QString("P")) << b.keys;
+    ++buttons;
+  }
+  EXPECT_EQ(buttons, 2);
+}
+
 // Every row whose command needs a window has its handler there, and no handler lacks a row.
 TEST(WindowCommands, OneHandlerForEveryRowThatNeedsAWindow) {
   std::set<int> rows, handlers;
