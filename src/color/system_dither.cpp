@@ -260,7 +260,7 @@ void BuildDitherTable(const std::string& ditherTablePath, const DitherTableBuild
   area.Reset();
 
   g_settings.aggressivePalette = aggressive;
-  if (built) CurrentPlatform().SetStatusTitle("Pixavue is ready!");
+  if (built) CurrentPlatform().SetStatusTitle(kDitherTableReadyTitle);
 }
 
 void BuildDitherTable() { BuildDitherTable(g_paths.ditherTable); }
