@@ -68,21 +68,6 @@ class DirectoryShelter {
   std::string dir_;
 };
 
-// Hides a visible window for the duration and shows it again afterwards.
-class WindowShelter {
- public:
-  explicit WindowShelter(QWidget* window) : window_(window), wasVisible_(window->isVisible()) {
-    if (wasVisible_) window_->hide();
-  }
-  ~WindowShelter() {
-    if (wasVisible_) window_->show();
-  }
-
- private:
-  QWidget* window_;
-  bool wasVisible_;
-};
-
 }  // namespace
 
 MainWindow::MainWindow(QtPlatform* platform)
@@ -151,6 +136,9 @@ MainWindow::MainWindow(QtPlatform* platform)
   connect(menus_, &ProgramMenus::helpRequested, this, [this](int panel) { ShowHelp(panel); });
 
   platform_->SetMainWindow(this);
+  // The platform's title is the window's from the start, so that whoever puts a title back
+  // (smoothing, the rubber band, Iconify) puts this one back.
+  platform_->SetStatusTitle(kProgramTitle);
   // A window destroyed by a window manager or another program: the program ends as if it
   // had been closed.
   watch_ = std::make_unique<NativeWindowWatch>(this, [this] { close(); });

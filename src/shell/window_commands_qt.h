@@ -2,6 +2,8 @@
 // is OnWindow. The main window runs them (MainWindow::RunWindowCommand).
 #pragma once
 
+#include <QWidget>
+
 #include <vector>
 
 #include "core/command_ids.h"
@@ -15,6 +17,23 @@ struct CommandSpec;
 struct WindowCommand {
   CommandId id;
   CommandOutcome (*run)(MainWindow& window, const CommandSpec& command);
+};
+
+// Hides a visible window for the duration and shows it again afterwards.
+class WindowShelter {
+ public:
+  explicit WindowShelter(QWidget* window) : window_(window), wasVisible_(window->isVisible()) {
+    if (wasVisible_) window_->hide();
+  }
+  ~WindowShelter() {
+    if (wasVisible_) window_->show();
+  }
+  WindowShelter(const WindowShelter&) = delete;
+  WindowShelter& operator=(const WindowShelter&) = delete;
+
+ private:
+  QWidget* window_;
+  bool wasVisible_;
 };
 
 // Every window command, one per OnWindow row.

@@ -151,15 +151,15 @@ TEST_F(DispatchTest, PictureCommandsRunWithTheirArgumentsAndSubmenusRunTheirFirs
 TEST_F(DispatchTest, WindowCommandsGoToTheHostAndIdsWithoutAnActionDoNothing) {
   SetPicture();
   for (int id : {101, 950, 966, 974, 967, 984, 985, 997, 989, 998, 1001, 1040, 1042, 1019, 1002,
-                 601, 603, 604, 602})
+                 601, 603, 604, 602, 962, 1021})
     DispatchCommand(id, &host_);
   EXPECT_EQ(host_.ran, (std::vector<int>{101, 950, 966, 974, 967, 984, 985, 997, 989, 998, 1001,
-                                         1040, 1042, 1019, 1002, 601, 603, 604, 602}));
+                                         1040, 1042, 1019, 1002, 601, 603, 604, 602, 962, 1021}));
   // Without a main window they do nothing.
   DispatchCommand(kCmdSave);
   // Submenus without an action, other windows' ids, unknown ids.
   for (int id : {952, 999, 1038, 600, 0, 314, 1004, 1014, 1018, 42, -1}) DispatchCommand(id, &host_);
-  EXPECT_EQ(host_.ran.size(), 19u);
+  EXPECT_EQ(host_.ran.size(), 21u);
   EXPECT_TRUE(platform_.Messages().empty());
   EXPECT_TRUE(OperationList().empty());
   EXPECT_EQ(platform_.Layouts(), 0);
@@ -171,16 +171,14 @@ TEST(CommandTable, FeaturesStillToComeNameThemselves) {
   std::set<int> unavailable;
   for (const CommandSpec& row : CommandTable())
     if (IsUnavailableCommand(row.id)) unavailable.insert(row.id);
-  EXPECT_EQ(unavailable, (std::set<int>{100, 110, 951, 962, 986, 987, 993, 994, 995, 1012, 1016,
-                                        1021, 1024, 1025, 1026, 1027, 1037, 1039, 1041}));
+  EXPECT_EQ(unavailable, (std::set<int>{100, 951, 986, 987, 993, 994, 995, 1012, 1016, 1025,
+                                        1026, 1027, 1037, 1039}));
   const std::pair<int, const char*> texts[] = {
-      {110, "UnIconify"},  // the "Files" submenu's own id runs "UnIconify"
       {994, "Copy"},
       {995, "Paste"},
       {100, "Options"},
       {986, "Pause SlideShow"},
       {1026, "Reg. Priority the Pipes"},
-      {1021, "Control Center"},
   };
   for (const auto& [id, name] : texts)
     EXPECT_EQ(UnavailableText(id),
