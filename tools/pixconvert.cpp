@@ -13,9 +13,7 @@
 #include "core/picture.h"
 #include "shell/save_worker.h"
 #include "platform/platform.h"
-#ifdef PIXAVUE_HAVE_CANVAS
-#include "platform/canvas_qt.h"
-#endif
+#include "platform/canvas.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "shell/loader.h"
@@ -94,9 +92,9 @@ int main(int argc, char** argv) {
   // Messages go to standard error ("title: text"); questions take their default answer.
   static HeadlessPlatform platform;
   SetPlatform(&platform);
-#ifdef PIXAVUE_HAVE_CANVAS
-  InstallQtCanvas();  // metafiles are drawn with QPainter (Qt Gui, no application object)
-#endif
+  // Metafiles are drawn with QPainter from the canvas library, loaded only when one is read, so
+  // that the tool starts without Qt.
+  LoadCanvasLibraryOnDemand();
 
   // The user's options, read only (no folder or file is created).
   const ProgramPaths paths = ComputeProgramPaths("pixconvert", false);
@@ -114,6 +112,8 @@ int main(int argc, char** argv) {
   if (g_picture.loadName.Is(kInternalImageName)) {
     std::fprintf(stderr, "pixconvert: %s was not read: %s\n", in.c_str(),
                  g_picture.info.note[0] ? g_picture.info.note : "not a picture file");
+    if (const std::string why = CanvasLibraryError(); !why.empty())
+      std::fprintf(stderr, "pixconvert: %s\n", why.c_str());
     return 1;
   }
   if (SavePicture({out}) != 0) {
