@@ -108,7 +108,7 @@ bool PrepareCopy(const SaveJob& job, int32_t format, SaveCopy& c) {
   c.height = pic.height;
   c.colorCount = pic.colorCount;
   const size_t row = static_cast<size_t>(c.width);
-  if (CheckSwapperSpace(c.pixels, row * static_cast<size_t>(c.height)) != 0) {
+  if (CheckSwapperSpace(c.pixels, row * static_cast<size_t>(c.height), BlockFill::kUninitialized) != 0) {
     ErrorBox(kSaveErrorTitle, "Not enough memory to save " + job.path);
     return false;
   }
