@@ -116,7 +116,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pixconvert: %s\n", why.c_str());
     return 1;
   }
-  if (SavePicture({out}) != 0) {
+  // Nothing else uses the picture: the save takes it instead of copying it.
+  SaveJob job;
+  job.path = out;
+  job.takePicture = true;
+  if (SavePicture(job) != 0) {
     std::fprintf(stderr, "pixconvert: %s was not written\n", out.c_str());
     return 1;
   }
