@@ -1,7 +1,9 @@
 // pixconvert IN OUT WORD [--colors full|gray|bw] [--quality N]: converts one picture without
 // any window. IN is loaded through the program's loading pipeline (as the viewer would, but
 // never dithered to the system palette) and saved to OUT by the save worker in the format that
-// WORD names (the format words of the script language). Nothing is shared between runs but the
+// WORD names (the format words of the script language). The word "eps" writes Encapsulated
+// PostScript with the printing dialog's start layout instead (--eps-compress, --eps-preview,
+// --landscape). Nothing is shared between runs but the
 // settings file, which is only read, so that many conversions may run at once.
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 
 #include "core/app_paths.h"
 #include "core/picture.h"
+#include "print/eps_writer.h"
+#include "print/print_layout.h"
 #include "shell/save_worker.h"
 #include "platform/platform.h"
 #include "platform/canvas.h"
@@ -24,14 +28,19 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: pixconvert IN OUT WORD [--colors full|gray|bw] [--quality N]\n"
+    "       pixconvert IN OUT eps [--eps-compress] [--eps-preview] [--landscape]\n"
     "       pixconvert --help | --version\n"
     "Converts the picture IN to OUT without a window, as Pixavue would load and save it.\n"
     "WORD names the format of OUT: gif, jpeg, os2, os2_rle, windoze, windoze_rle, tiff_none,\n"
     "tiff_packbits, tiff_lzw, tiff_fax3, tiff_fax4, x11, sun, targa, targa_rle, pbm_ascii,\n"
-    "pbm_raw, pcx.\n"
+    "pbm_raw, pcx; or eps for Encapsulated PostScript, the picture centred on a letter page at\n"
+    "144 pixels an inch, as the printing dialog starts.\n"
     "  --colors full|gray|bw  colours to save: full colour, grey scale or black and white\n"
     "                         dithered (default: as the settings say, else full)\n"
     "  --quality N            JPEG quality, 1 to 100 (default: as the settings say, else 75)\n"
+    "  --eps-compress         EPS: run-length compress colour and grey data\n"
+    "  --eps-preview          EPS: add a one-bit preview for page layout programs\n"
+    "  --landscape            EPS: lay the picture out on the page turned (11 x 8.5 inches)\n"
     "Options come from the settings file ($PIXAVUEINI/Pixavue.ini, else\n"
     "~/.config/pixavue/Pixavue.ini), which is only read. Exit status: 0 when OUT was written\n"
     "completely, 1 when IN could not be read or OUT could not be written (the reason is on\n"
@@ -58,6 +67,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   std::string colors;
   int quality = 0;
+  bool epsCompress = false, epsPreview = false, landscape = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--colors" || a == "--quality") {
@@ -74,6 +84,12 @@ int main(int argc, char** argv) {
           return UsageError("--quality takes a number from 1 to 100, not \"" + value + "\"");
         quality = static_cast<int>(q);
       }
+    } else if (a == "--eps-compress") {
+      epsCompress = true;
+    } else if (a == "--eps-preview") {
+      epsPreview = true;
+    } else if (a == "--landscape") {
+      landscape = true;
     } else if (a == "--") {
       names.insert(names.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;
@@ -88,6 +104,9 @@ int main(int argc, char** argv) {
   const std::string& out = names[1];
   const std::string& word = names[2];
   if (in.empty() || out.empty()) return UsageError("empty file name");
+  const bool eps = word == "eps";
+  if (!eps && (epsCompress || epsPreview || landscape))
+    return UsageError("--eps-compress, --eps-preview and --landscape go with the word eps");
 
   // Messages go to standard error ("title: text"); questions take their default answer.
   static HeadlessPlatform platform;
@@ -101,7 +120,7 @@ int main(int argc, char** argv) {
   ReadSettings(paths.settings);
   g_settings.displaySystemPalette = 0;
   g_batch.active = true;  // no window, no palette realisation
-  if (!ApplySaveFormatWord(word)) return UsageError("unknown format word \"" + word + "\"");
+  if (!eps && !ApplySaveFormatWord(word)) return UsageError("unknown format word \"" + word + "\"");
   if (colors == "full") g_settings.saveColors = kSaveFullColor;
   if (colors == "gray") g_settings.saveColors = kSaveGrayscale;
   if (colors == "bw") g_settings.saveColors = kSaveBwDithered;
@@ -115,6 +134,25 @@ int main(int argc, char** argv) {
     if (const std::string why = CanvasLibraryError(); !why.empty())
       std::fprintf(stderr, "pixconvert: %s\n", why.c_str());
     return 1;
+  }
+  if (eps) {
+    const PrintLayout layout =
+        StartLayout(landscape ? kEpsPageHeight : kEpsPageWidth,
+                    landscape ? kEpsPageWidth : kEpsPageHeight, g_picture.width, g_picture.height);
+    EpsOptions options;
+    options.imageWidth = layout.imageWidth;
+    options.imageHeight = layout.imageHeight;
+    options.left = layout.left;
+    options.base = layout.base;
+    options.compress = epsCompress;
+    options.preview = epsPreview;
+    options.landscape = landscape;
+    if (writePS(out, g_picture.pixels.data(), g_picture.width, g_picture.height, g_picture.red,
+                g_picture.green, g_picture.blue, g_picture.colorCount, options) != 0) {
+      std::fprintf(stderr, "pixconvert: %s was not written\n", out.c_str());
+      return 1;
+    }
+    return 0;
   }
   // Nothing else uses the picture: the save takes it instead of copying it.
   SaveJob job;

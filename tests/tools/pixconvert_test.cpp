@@ -124,11 +124,59 @@ TEST_F(PixconvertTest, UsageHelpAndVersion) {
   EXPECT_EQ(Run("--version"), 0);
   EXPECT_EQ(Text("out.txt"), "Pixavue V1.22a\n");
   const char* kBad[] = {"", "a b", "a b bmp", "a b gif --quality 0", "a b gif --colors red",
-                        "a b gif --quality", "a b gif --fast", "a b c d"};
+                        "a b gif --quality", "a b gif --fast", "a b c d", "a b gif --landscape"};
   for (const char* args : kBad) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Run(args), 2);
     EXPECT_NE(Text("err.txt").find("Usage: pixconvert"), std::string::npos);
+  }
+}
+
+// EPS: the picture at 144 pixels an inch, centred on the letter page (turned in landscape), as
+// Ghostscript draws it at 144 dpi.
+TEST_F(PixconvertTest, WritesEpsWithThePrintingStartLayout) {
+  PIXAVUE_REQUIRE_TOOL("gs");
+  for (const char* flags : {"", " --eps-compress --eps-preview", " --landscape --eps-compress"}) {
+    SCOPED_TRACE(flags);
+    const std::string out = dir_.File("a.eps");
+    ASSERT_EQ(Run(dir_.File("in.bmp") + " " + out + " eps" + flags), 0) << Text("err.txt");
+    const std::string text = Text("a.eps");
+    const bool landscape = std::string(flags).find("landscape") != std::string::npos;
+    int x1, y1, x2, y2;
+    const size_t at = text.find("%%BoundingBox: ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &x1, &y1, &x2, &y2), 4);
+    // 40 x 30 pixels are 20 x 15 points, in the middle of the 612 x 792 page.
+    EXPECT_EQ(x2 - x1, landscape ? 15 : 20);
+    EXPECT_EQ(y2 - y1, landscape ? 20 : 15);
+    EXPECT_NEAR((x1 + x2) / 2.0, 306, 1);
+    EXPECT_NEAR((y1 + y2) / 2.0, 396, 1);
+    test::RgbImage page;
+    std::string error;
+    ASSERT_TRUE(test::DecodeWithTool("gs -q -dNOPAUSE -dBATCH -dSAFER -sPAPERSIZE=letter "
+                                     "-dFIXEDMEDIA -sDEVICE=ppmraw -r144 -sOutputFile=- " + out,
+                                     page, &error))
+        << error;
+    test::RgbImage got;
+    got.width = 2 * (x2 - x1);
+    got.height = 2 * (y2 - y1);
+    for (int y = 0; y < got.height; ++y)
+      for (int x = 0; x < got.width; ++x)
+        for (int c = 0; c < 3; ++c)
+          got.rgb.push_back(page.rgb[(static_cast<size_t>(2 * (792 - y2) + y) * page.width +
+                                      2 * x1 + x) * 3 + c]);
+    test::RgbImage want = original_;
+    if (landscape) {
+      // Turned counter-clockwise: page row r is picture column 39 - r, from its top down.
+      want.width = 30;
+      want.height = 40;
+      for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 30; ++c)
+          for (int k = 0; k < 3; ++k)
+            want.rgb[(r * 30 + c) * 3 + k] = original_.rgb[(c * 40 + 39 - r) * 3 + k];
+    }
+    std::string where;
+    EXPECT_EQ(test::CountDifferentPixels(got, want, &where), 0) << where;
   }
 }
 
