@@ -3,7 +3,7 @@
 // 12-megapixel photograph: a reference picture scaled up with bilinear interpolation and a
 // little noise, reduced to 256 colours by QuantizeTrueColor (Slow: median cut with
 // Floyd-Steinberg error diffusion, as a JPEG load gives it). A synthetic smooth picture shows
-// how much the content matters to LZW. The LZW encoder runs beside the hash encoder it replaced.
+// how much the content matters to LZW.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,7 +18,6 @@
 #include "formats/lzw.h"
 #include "core/memory.h"
 #include "settings/settings.h"
-#include "support/lzw_reference.h"
 
 namespace pixavue {
 namespace {
@@ -128,20 +127,7 @@ bool CountBytes(void* context, const uint8_t*, size_t size) {
   return true;
 }
 
-using LzwEncoder = bool (*)(const uint8_t*, size_t, const uint8_t[256], int, LzwWriteFn, void*);
-
-// The table encoder of formats/lzw.cpp, and the hash encoder it replaced (its bytes are the
-// same; tests/formats/lzw_test.cpp shows it), on the same pictures in one run.
-bool TableEncoder(const uint8_t* px, size_t n, const uint8_t map[256], int size, LzwWriteFn write,
-                  void* context) {
-  return EncodeGifLzw(px, n, map, size, write, context);
-}
-bool HashEncoder(const uint8_t* px, size_t n, const uint8_t map[256], int size, LzwWriteFn write,
-                 void* context) {
-  return test::ReferenceEncodeGifLzw(px, n, map, size, write, context);
-}
-
-void LzwEncode(benchmark::State& state, const Picture8& p, LzwEncoder encode) {
+void LzwEncode(benchmark::State& state, const Picture8& p) {
   if (p.pixels.empty()) {
     state.SkipWithError("no picture");
     return;
@@ -151,19 +137,15 @@ void LzwEncode(benchmark::State& state, const Picture8& p, LzwEncoder encode) {
   size_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    encode(p.pixels.data(), p.pixels.size(), identity, 8, CountBytes, &bytes);
+    EncodeGifLzw(p.pixels.data(), p.pixels.size(), identity, 8, CountBytes, &bytes);
   }
   Rate(state);
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
-void BM_GifLzwPhoto(benchmark::State& state) { LzwEncode(state, Photo(), TableEncoder); }
+void BM_GifLzwPhoto(benchmark::State& state) { LzwEncode(state, Photo()); }
 BENCHMARK(BM_GifLzwPhoto)->Unit(benchmark::kMillisecond);
-void BM_GifLzwPhotoHashBefore(benchmark::State& state) { LzwEncode(state, Photo(), HashEncoder); }
-BENCHMARK(BM_GifLzwPhotoHashBefore)->Unit(benchmark::kMillisecond);
-void BM_GifLzwSmooth(benchmark::State& state) { LzwEncode(state, Smooth(), TableEncoder); }
+void BM_GifLzwSmooth(benchmark::State& state) { LzwEncode(state, Smooth()); }
 BENCHMARK(BM_GifLzwSmooth)->Unit(benchmark::kMillisecond);
-void BM_GifLzwSmoothHashBefore(benchmark::State& state) { LzwEncode(state, Smooth(), HashEncoder); }
-BENCHMARK(BM_GifLzwSmoothHashBefore)->Unit(benchmark::kMillisecond);
 
 std::string OutPath(const char* name) { return TempDirectory() + "/pixavue-writer-bench-" + name; }
 

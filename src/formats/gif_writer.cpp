@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/alerts.h"
 #include "formats/lzw.h"
 #include "formats/reader.h"
 #include "formats/writer.h"
@@ -110,14 +109,9 @@ int WriteGIF(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
   const int minCodeSize = std::max(bits, 2);
   file.Put(static_cast<uint8_t>(minCodeSize));
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  bool noMemory = false;
-  if (EncodeGifLzw(pixels, count, merged.map, minCodeSize, WriteToFile, &file, &noMemory)) {
+  if (EncodeGifLzw(pixels, count, merged.map, minCodeSize, WriteToFile, &file)) {
     file.Put(0);
     file.Put(';');
-  } else if (noMemory) {
-    file.Abort();  // the old file stays as it was
-    ErrorBox(kErrorTitle, "Not enough memory to save the GIF file.");
-    return kWriteNoMemory;
   }
   if (!file.Commit()) {
     WriterError(kErrorTitle, "Couldn't write save file.", file);

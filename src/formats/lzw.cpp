@@ -1,9 +1,7 @@
 #include "formats/lzw.h"
 
 #include <algorithm>
-#include <iterator>
-
-#include "core/memory.h"
+#include <memory>
 
 namespace pixavue {
 
@@ -58,35 +56,25 @@ class CodeWriter {
   uint8_t block_[1 + kSubBlockBytes];
 };
 
-// Where the classic compress hash (5003 slots) would keep each string. Only the occupancy of a
-// slot matters to the output: a slot whose key is 0 (the string "root 0, then pixel 0") ends a
-// probe like an empty one, and the next new string is stored over it.
-enum SlotState : uint8_t { kSlotEmpty = 0, kSlotKeyZero, kSlotTaken };
+struct HashTable {
+  int32_t key[kHashSize];
+  uint16_t code[kHashSize];
+  void Clear() { std::fill(std::begin(key), std::end(key), -1); }
+};
 
 }  // namespace
 
 bool EncodeGifLzw(const uint8_t* pixels, size_t count, const uint8_t map[256], int minCodeSize,
-                  LzwWriteFn write, void* context, bool* noMemory) {
-  if (noMemory) *noMemory = false;
+                  LzwWriteFn write, void* context) {
   if (count == 0) return true;
   const int clearCode = 1 << minCodeSize;
   const int endCode = clearCode + 1;
   const int initialWidth = minCodeSize + 1;
 
-  // The string table: child[(prefix << minCodeSize) | pixel] is the code of the string prefix +
-  // pixel, 0 when there is none (codes start above the end code). One read finds a string; the
-  // hash slots are followed only when a string is added, to know when the slot of key 0 is
-  // taken over: that string then leaves the table, exactly as in the hash. Prefixes stay below
-  // the roots plus one code per pixel, which bounds the table for small pictures.
-  const size_t rows = std::min<size_t>(kLzwMaxCodes, static_cast<size_t>(clearCode) + 2 + count);
-  Block table = Block::Allocate((rows << minCodeSize) * sizeof(uint16_t));
-  if (!table) {
-    if (noMemory) *noMemory = true;
-    return false;
-  }
-  uint16_t* const child = reinterpret_cast<uint16_t*>(table.data());
-  uint32_t entryOf[kLzwMaxCodes];  // the child index of each code, to empty the table quickly
-  uint8_t slots[kHashSize] = {};
+  auto table = std::make_unique<HashTable>();
+  table->Clear();
+  int32_t* const keys = table->key;
+  uint16_t* const codes = table->code;
   CodeWriter out(write, context);
 
   int nextFree = clearCode + 2;
@@ -114,32 +102,39 @@ bool EncodeGifLzw(const uint8_t* pixels, size_t count, const uint8_t map[256], i
   output(clearCode);
   for (size_t n = 1; n < count; ++n) {
     const int p = map[pixels[n]];
-    const uint32_t entry = (static_cast<uint32_t>(prefix) << minCodeSize) | static_cast<uint32_t>(p);
-    if (const uint16_t code = child[entry]) {
-      prefix = code;
+    const int32_t key = (p << kLzwMaxCodeWidth) + prefix;
+    int i = (p << kHashShift) ^ prefix;
+    if (keys[i] == key) {
+      prefix = codes[i];
       continue;
     }
-    // A new string: the slot the hash gives it, (pixel << 4) XOR prefix, then steps of
-    // 5003 - slot downwards past occupied slots.
-    int i = (p << kHashShift) ^ prefix;
-    if (slots[i] != kSlotEmpty) {
+    if (keys[i] >= 0) {
+      // Occupied by another string: probe downwards. A slot holding 0 ends the search like an
+      // empty one, as in the classic compress hashing.
       const int step = i == 0 ? 1 : kHashSize - i;
-      do {
+      bool found = false;
+      for (;;) {
         i -= step;
         if (i < 0) i += kHashSize;
-      } while (slots[i] == kSlotTaken);
+        if (keys[i] == key) {
+          found = true;
+          break;
+        }
+        if (keys[i] <= 0) break;
+      }
+      if (found) {
+        prefix = codes[i];
+        continue;
+      }
     }
     output(prefix);
     if (!out.ok()) return false;
     prefix = p;
     if (nextFree < kLzwMaxCodes) {
-      if (slots[i] == kSlotKeyZero) child[0] = 0;  // its string is stored over
-      slots[i] = entry == 0 ? kSlotKeyZero : kSlotTaken;
-      child[entry] = static_cast<uint16_t>(nextFree);
-      entryOf[nextFree++] = entry;
+      codes[i] = static_cast<uint16_t>(nextFree++);
+      keys[i] = key;
     } else {
-      for (int code = clearCode + 2; code < nextFree; ++code) child[entryOf[code]] = 0;
-      std::fill(std::begin(slots), std::end(slots), kSlotEmpty);
+      table->Clear();
       nextFree = clearCode + 2;
       clearFlag = true;
       output(clearCode);

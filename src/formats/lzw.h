@@ -19,14 +19,11 @@ using LzwWriteFn = bool (*)(void* context, const uint8_t* bytes, size_t size);
 // zero-length block that ends the image data is left to the caller. Mapped values must be below
 // 2^minCodeSize; minCodeSize is 2 to 8. Sub-blocks go to write(context, ...), one at a time.
 //
-// The codes are those of the classic compress encoder with its open-addressing hash of 5003
-// slots (slot (pixel << 4) XOR prefix, then steps of 5003 - slot downwards), including that
-// hash's one quirk: a slot holding key 0 (root 0 followed by pixel 0) ends a probe like an empty
-// slot, so that string is lost when a new one is stored there. A clear code follows when the
-// 4096-code table is full, and codes widen as soon as the next free code no longer fits.
-// Returns false when write stopped it, or when the memory for its table (at most 2 MiB) ran
-// out; *noMemory then tells the two apart (nothing was written in that case).
+// The encoder finds strings with an open-addressing hash of 5003 slots (slot (pixel << 4) XOR
+// prefix, then steps of 5003 - slot downwards), emits a clear code when the 4096-code table
+// is full, and widens codes as soon as the next free code no longer fits. Returns false when
+// write stopped it.
 bool EncodeGifLzw(const uint8_t* pixels, size_t count, const uint8_t map[256], int minCodeSize,
-                  LzwWriteFn write, void* context, bool* noMemory = nullptr);
+                  LzwWriteFn write, void* context);
 
 }  // namespace pixavue
