@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "color/display_palette.h"
 #include "color/order_palette.h"
@@ -17,6 +18,7 @@
 #include "core/input_file.h"
 #include "core/operations.h"
 #include "shell/internal_image.h"
+#include "shell/load_preview.h"
 #include "core/thread_slots.h"
 
 namespace pixavue {
@@ -160,8 +162,12 @@ void LoadPictureFile() {
       if (JpegGate().PostCount() == 0) g_saveSlot.SetPriority(PriorityClass::Regular, 20);
       JpegGate().Wait();
     }
+    // A viewer shows a quick look at a large JPEG until the reader is done.
+    std::optional<LoadPreview> preview;
+    if (readerState == kFormatJpeg) preview.emplace(name);
     pixels = entry.reader(name.c_str(), &pic.width, &pic.height, pic.red, pic.green, pic.blue,
                           entry.getsColorCount ? &pic.colorCount : nullptr, &pic.info);
+    preview.reset();
     if (readerState == kFormatX11) pic.colorCount = 2;
   };
 

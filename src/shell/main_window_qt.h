@@ -13,6 +13,7 @@
 #include "platform/platform_qt.h"
 #include "shell/commands.h"
 #include "shell/display.h"
+#include "shell/load_preview.h"
 #include "shell/menus.h"
 
 namespace pixavue {
@@ -93,6 +94,8 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   // Builds the drawn bitmap from the picture at the given display size. False (after the fatal
   // alert, which closes the program through its close path) when memory ran out.
   bool BuildBitmap(int32_t width, int32_t height);
+  // Draws a load's preview in place of the old picture while that load still runs.
+  void ShowPreview(const JpegPreview& preview, uint64_t load);
   void MeasureFrame();
   void ApplyTitle();
   void ShowHelp(int panel);
@@ -132,8 +135,10 @@ class ViewerWidget : public QWidget {
   Q_OBJECT
  public:
   ViewerWidget(MainWindow* window, QWidget* parent);
-  void SetBitmap(QImage bitmap);
+  // `preview`: a load's preview, drawn until the loaded picture replaces it.
+  void SetBitmap(QImage bitmap, bool preview = false);
   const QImage& bitmap() const { return bitmap_; }
+  bool showingPreview() const { return preview_; }
   QPoint offset() const;
   bool banding() const { return banding_; }
 
@@ -158,6 +163,7 @@ class ViewerWidget : public QWidget {
 
   MainWindow* window_;
   QImage bitmap_;
+  bool preview_ = false;
   uint64_t bitmapSerial_ = 0;
   uint64_t paintedSerial_ = 0;
   bool firstPaint_ = true;
