@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/picture.h"
 #include "platform/canvas.h"
 
 namespace pixavue {
@@ -27,7 +28,7 @@ LoadPreview::LoadPreview(const std::string& path) {
     std::lock_guard lock(g_sinkMutex);
     sink = g_sink;
   }
-  if (!sink) return;
+  if (!sink || InBatchMode()) return;  // nothing is shown in batch mode
   const uint64_t load = ++g_loads;
   g_wanted = load;
   const DrawingArea area = CurrentDrawingArea();

@@ -1,7 +1,7 @@
 // The picture on screen at once: while a large JPEG loads, the viewer shows a quick preview
 // (formats/jpeg_reader.h: DecodeJpegPreview), decoded on a thread of its own beside the real
 // decode, until the load ends. The preview is only ever drawn: it never becomes the picture, so
-// commands, saves and the title know nothing of it. An addition to the design.
+// commands, saves and the title know nothing of it.
 #pragma once
 
 #include <atomic>

@@ -615,7 +615,7 @@ TEST_F(JpegReaderTest, NoMemoryForThePictureIsFatalButReturnsNone) {
 #endif
 }
 
-// ---- The preview of a large JPEG (an addition to the design) -----------------------------
+// ---- The preview of a large JPEG --------------------------------------------------------
 
 // The scale follows the area the picture is fitted into (at least two thirds of the fitted
 // size, 1/8 at the least, nothing above 1/2); colour files go through the library's one-pass
