@@ -877,7 +877,7 @@ TEST_F(MainWindowTest, FsDitherRunsOnItsWorkerWithTheBusyMenus) {
 }
 
 // A JPEG much larger than the screen shows a preview while it loads (an addition of ours). The
-// preview is only drawn: the picture has no pixels yet, the title keeps the loading texts, the
+// preview is only drawn: the picture is not it, the title keeps the loading texts, the
 // busy menus keep every command waiting, and the loaded picture replaces it. A cancelled load
 // takes it away too (the built-in picture is shown).
 TEST_F(MainWindowTest, ALargeJpegShowsAPreviewUntilItsPictureIsThere) {
