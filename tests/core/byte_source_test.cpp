@@ -103,7 +103,7 @@ TEST_P(ByteSourceTest, RowsLandInPlaceAndPastTheEndAreZero) {
       }
     }
     // Reading goes on after the rows.
-    if (real == want) {
+    if (3 + want < bytes.size()) {
       EXPECT_EQ(src_.Get(), bytes[3 + want]);
     }
   }
