@@ -1,10 +1,10 @@
-// pixconvert IN OUT WORD [--colors full|gray|bw] [--quality N]: converts one picture without
-// any window. IN is loaded through the program's loading pipeline (as the viewer would, but
-// never dithered to the system palette) and saved to OUT by the save worker in the format that
-// WORD names (the format words of the script language). The word "eps" writes Encapsulated
-// PostScript with the printing dialog's start layout instead (--eps-compress, --eps-preview,
-// --landscape). Nothing is shared between runs but the
-// settings file, which is only read, so that many conversions may run at once.
+// pixconvert IN OUT WORD [--colors ...] [--quality N] [--method M] [--size N]: converts one
+// picture without any window. IN is loaded through the program's loading pipeline (as the
+// viewer would, but never dithered to the system palette), shrunk to fit N x N when asked, and
+// saved to OUT by the save worker in the format that WORD names (the format words of the
+// script language). The word "eps" writes Encapsulated PostScript with the printing dialog's
+// start layout instead (--eps-compress, --eps-preview, --landscape). Nothing is shared between
+// runs but the settings file, which is only read, so that many conversions may run at once.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +13,7 @@
 
 #include "core/app_paths.h"
 #include "core/picture.h"
+#include "core/picture_size.h"
 #include "print/eps_writer.h"
 #include "print/print_layout.h"
 #include "shell/save_worker.h"
@@ -21,6 +22,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "shell/loader.h"
+#include "transform/thumbnail.h"
 
 using namespace pixavue;
 
@@ -28,16 +30,22 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: pixconvert IN OUT WORD [--colors full|gray|bw] [--quality N]\n"
+    "                  [--method quick|best|slow|gray|fine] [--size N]\n"
     "       pixconvert IN OUT eps [--eps-compress] [--eps-preview] [--landscape]\n"
     "       pixconvert --help | --version\n"
     "Converts the picture IN to OUT without a window, as Pixavue would load and save it.\n"
     "WORD names the format of OUT: gif, jpeg, os2, os2_rle, windoze, windoze_rle, tiff_none,\n"
     "tiff_packbits, tiff_lzw, tiff_fax3, tiff_fax4, x11, sun, targa, targa_rle, pbm_ascii,\n"
-    "pbm_raw, pcx; or eps for Encapsulated PostScript, the picture centred on a letter page at\n"
+    "pbm_raw, pcx, png; or eps for Encapsulated PostScript, the picture centred on a letter page at\n"
     "144 pixels an inch, as the printing dialog starts.\n"
     "  --colors full|gray|bw  colours to save: full colour, grey scale or black and white\n"
     "                         dithered (default: as the settings say, else full)\n"
     "  --quality N            JPEG quality, 1 to 100 (default: as the settings say, else 75)\n"
+    "  --method M             colour reduction of true-colour pictures, also of JPEG files:\n"
+    "                         quick, best, slow, gray or fine (default: as the settings say)\n"
+    "  --size N               shrink the picture to fit within N x N pixels, its proportions\n"
+    "                         kept (each new pixel the mean of those it covers), as for a\n"
+    "                         thumbnail; smaller pictures keep their size\n"
     "  --eps-compress         EPS: run-length compress colour and grey data\n"
     "  --eps-preview          EPS: add a one-bit preview for page layout programs\n"
     "  --landscape            EPS: lay the picture out on the page turned (11 x 8.5 inches)\n"
@@ -45,6 +53,16 @@ constexpr const char* kUsage =
     "~/.config/pixavue/Pixavue.ini), which is only read. Exit status: 0 when OUT was written\n"
     "completely, 1 when IN could not be read or OUT could not be written (the reason is on\n"
     "standard error), 2 on a usage error.\n";
+
+// The colour reduction a --method word names (0 for none).
+int32_t MethodOf(const std::string& word) {
+  if (word == "quick") return kDitherQuick;
+  if (word == "best") return kDitherBest;
+  if (word == "slow") return kDitherSlow;
+  if (word == "gray") return kDitherGray;
+  if (word == "fine") return kDitherFine;
+  return 0;
+}
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "pixconvert: %s\n%s", what.c_str(), kUsage);
@@ -67,16 +85,28 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   std::string colors;
   int quality = 0;
+  int32_t method = 0;
+  int32_t size = 0;
   bool epsCompress = false, epsPreview = false, landscape = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--colors" || a == "--quality") {
+    if (a == "--colors" || a == "--quality" || a == "--method" || a == "--size") {
       if (i + 1 >= args.size()) return UsageError(a + " needs a value");
       const std::string& value = args[++i];
       if (a == "--colors") {
         if (value != "full" && value != "gray" && value != "bw")
           return UsageError("--colors takes full, gray or bw, not \"" + value + "\"");
         colors = value;
+      } else if (a == "--method") {
+        method = MethodOf(value);
+        if (!method)
+          return UsageError("--method takes quick, best, slow, gray or fine, not \"" + value + "\"");
+      } else if (a == "--size") {
+        char* end = nullptr;
+        long n = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != 0 || n < 1 || n > kMaxPictureSide)
+          return UsageError("--size takes a number from 1 to 32768, not \"" + value + "\"");
+        size = static_cast<int32_t>(n);
       } else {
         char* end = nullptr;
         long q = std::strtol(value.c_str(), &end, 10);
@@ -125,6 +155,7 @@ int main(int argc, char** argv) {
   if (colors == "gray") g_settings.saveColors = kSaveGrayscale;
   if (colors == "bw") g_settings.saveColors = kSaveBwDithered;
   if (quality) g_settings.jpegQuality = quality;
+  if (method) g_settings.ditherMethod = g_settings.jpegDither = method;
 
   g_picture.loadName.Set(in);
   LoadPictureFile();
@@ -134,6 +165,14 @@ int main(int argc, char** argv) {
     if (const std::string why = CanvasLibraryError(); !why.empty())
       std::fprintf(stderr, "pixconvert: %s\n", why.c_str());
     return 1;
+  }
+  if (size) {
+    Picture& pic = g_picture;
+    if (!ShrinkToFit(pic.pixels, pic.width, pic.height, pic.red, pic.green, pic.blue,
+                     pic.colorCount, size, g_settings.ditherMethod)) {
+      std::fprintf(stderr, "pixconvert: not enough memory to shrink %s\n", in.c_str());
+      return 1;
+    }
   }
   if (eps) {
     const PrintLayout layout =

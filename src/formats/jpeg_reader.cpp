@@ -11,6 +11,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "formats/exif_orientation.h"
 #include "formats/jpeg_library.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
@@ -63,6 +64,7 @@ struct Decoder {
   ErrorManager err;
   SourceManager src;
   ProgressMonitor progress;
+  bool keepExif;  // keep APP1 segments for the EXIF Orientation
 };
 
 ErrorManager* ErrorsOf(j_common_ptr cinfo) { return JpegErrorsOf(cinfo); }
@@ -164,6 +166,7 @@ void RunStage(void* context) {
       jpeg_create_decompress(cinfo);
       break;
     case Stage::kHeader:
+      if (call.d->keepExif) jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
       jpeg_read_header(cinfo, TRUE);
       break;
     case Stage::kDimensions:
@@ -203,6 +206,7 @@ struct DecodeOutput {
   OutputMode mode = OutputMode::kGrey;
   int32_t width = 0;
   int32_t height = 0;
+  int orientation = 1;  // EXIF Orientation, 1 when there is none or it is not wanted
   uint8_t red[256] = {};
   uint8_t green[256] = {};
   uint8_t blue[256] = {};
@@ -266,9 +270,20 @@ bool ScanDataPlausible(const jpeg_decompress_struct& cinfo, uint64_t available) 
                           cinfo.image_height, kErrorTitle);
 }
 
+// The Orientation of the first APP1 segment that holds EXIF data.
+int OrientationOf(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0)
+      continue;
+    return ExifOrientation(m->data, m->data_length);
+  }
+  return 1;
+}
+
 DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t end,
-                        std::vector<JOCTET>& inputBuffer, DecodeOutput& out) {
+                        std::vector<JOCTET>& inputBuffer, bool upright, DecodeOutput& out) {
   std::memset(&d, 0, sizeof d);
+  d.keepExif = upright;
   jpeg_decompress_struct& cinfo = d.cinfo;
   cinfo.err = JpegStandardErrors(&d.err);
   d.err.pub.output_message = OutputMessage;
@@ -295,6 +310,7 @@ DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t 
   auto stopped = [&d]() { return d.err.cancelled ? DecodeResult::kCancelled : DecodeResult::kLibraryError; };
 
   if (RunLibjpeg(&d, Stage::kHeader, nullptr, 0) != 0) return stopped();
+  if (upright) out.orientation = OrientationOf(cinfo);
   out.mode = ChooseOutput(cinfo);
   if (RunLibjpeg(&d, Stage::kDimensions, nullptr, 0) != 0) return stopped();
   if (!CheckPictureSize(cinfo.output_width, cinfo.output_height, kErrorTitle)) return DecodeResult::kRefused;
@@ -378,7 +394,8 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
   std::vector<JOCTET> inputBuffer(kInputBufferSize);
   Decoder decoder;
   DecodeOutput out;
-  DecodeResult result = DecodeOnce(decoder, bytes, start, size, inputBuffer, out);
+  const bool upright = g_settings.ignoreExifOrientation == 0;
+  DecodeResult result = DecodeOnce(decoder, bytes, start, size, inputBuffer, upright, out);
 
   // A file cut inside a marker segment (a table or scan header of a later progressive scan)
   // makes the library fail on the end-of-image marker it is given in place of the missing
@@ -390,7 +407,7 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
     const uint64_t cut = LastMarkerStart(bytes, start, size);
     if (cut > start) {
       DecodeOutput retry;
-      result = DecodeOnce(decoder, bytes, start, cut, inputBuffer, retry);
+      result = DecodeOnce(decoder, bytes, start, cut, inputBuffer, upright, retry);
       if (result == DecodeResult::kDone) out = std::move(retry);
     }
     if (result == DecodeResult::kLibraryError) std::memcpy(decoder.err.message, firstMessage, sizeof firstMessage);
@@ -400,6 +417,13 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
   if (result != DecodeResult::kDone) return Block();
 
   Block pixels = std::move(out.pixels);
+  // A photo taken turned or mirrored is turned upright before its colours are reduced (the
+  // library's quantizer has already reduced them; its index picture is turned instead).
+  if (!TurnUpright(pixels, out.width, out.height, out.mode == OutputMode::kTrueColor ? 3 : 1,
+                   out.mode != OutputMode::kTrueColor, out.orientation)) {
+    ReaderFatal("Not enough memory for Image");
+    return Block();
+  }
   if (out.mode == OutputMode::kTrueColor) {
     pixels = ReduceTrueColor(pixels, out.width, out.height, out.red, out.green, out.blue, g_settings.jpegDither,
                              g_settings.showLoadProgress ? "JPEG Quantizing colors, takes awhile" : nullptr);
@@ -418,16 +442,18 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
           static_cast<long>(size));
   SetResolutionText(*info, out.width, out.height);
   if (decoder.err.note[0] != '\0') SetNote(*info, "%s", decoder.err.note);
+  NoteUprightTurn(*info, out.orientation);
   return pixels;
 }
 
-bool DecodeJpegPreview(const char* path, int32_t fitWidth, int32_t fitHeight,
+bool DecodeJpegPreview(const char* path, int32_t fitWidth, int32_t fitHeight, bool upright,
                        const std::atomic<bool>& stop, JpegPreview& out) {
   ByteSource bytes;
   if (fitWidth < 1 || fitHeight < 1 || !bytes.OpenFile(path, kInputBufferSize)) return false;
   std::vector<JOCTET> inputBuffer(kInputBufferSize);
   Decoder d;
   std::memset(&d, 0, sizeof d);
+  d.keepExif = upright;
   jpeg_decompress_struct& cinfo = d.cinfo;
   cinfo.err = JpegStandardErrors(&d.err);
   d.err.pub.output_message = JpegDiscardMessage;
@@ -447,7 +473,11 @@ bool DecodeJpegPreview(const char* path, int32_t fitWidth, int32_t fitHeight,
   d.progress.stop = &stop;
   cinfo.progress = &d.progress.pub;
   if (RunLibjpeg(&d, Stage::kHeader, nullptr, 0) != 0) return false;
-  const int64_t w = cinfo.image_width, h = cinfo.image_height;
+  // Turned upright as the picture will be: its size as shown.
+  const int orientation = upright ? OrientationOf(cinfo) : 1;
+  const bool turned = orientation >= 5 && orientation <= 8;
+  const int64_t w = turned ? cinfo.image_height : cinfo.image_width;
+  const int64_t h = turned ? cinfo.image_width : cinfo.image_height;
   if (!PictureSizeOk(w, h)) return false;
 
   // The picture fitted into the area, aspect kept; the smallest scale that gives at least two
@@ -475,7 +505,7 @@ bool DecodeJpegPreview(const char* path, int32_t fitWidth, int32_t fitHeight,
     cinfo.dither_mode = JDITHER_ORDERED;
   }
   if (RunLibjpeg(&d, Stage::kDimensions, nullptr, 0) != 0) return false;
-  const int32_t pw = static_cast<int32_t>(cinfo.output_width), ph = static_cast<int32_t>(cinfo.output_height);
+  int32_t pw = static_cast<int32_t>(cinfo.output_width), ph = static_cast<int32_t>(cinfo.output_height);
   const uint64_t scanStart = bytes.Tell() - d.src.pub.bytes_in_buffer;
   if (!ClaimPlausible(bytes.Size() > scanStart ? bytes.Size() - scanStart : 0, ClaimedSamples(cinfo),
                       BestRatio(cinfo)))
@@ -487,6 +517,7 @@ bool DecodeJpegPreview(const char* path, int32_t fitWidth, int32_t fitHeight,
   if (RunLibjpeg(&d, Stage::kStart, nullptr, 0) != 0) return false;
   uint8_t* top = pixels.data() + static_cast<ptrdiff_t>(ph - 1) * pw;
   if (RunLibjpeg(&d, Stage::kRows, top, -static_cast<ptrdiff_t>(pw)) != 0) return false;
+  if (!TurnUpright(pixels, pw, ph, 1, true, orientation)) return false;
   if (grey) {
     for (int i = 0; i < 256; ++i) out.red[i] = out.green[i] = out.blue[i] = static_cast<uint8_t>(i);
     out.colors = 256;

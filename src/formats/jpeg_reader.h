@@ -25,7 +25,8 @@ Block LoadJPEGFromSource(ByteSource& source, const char* path, int32_t* width, i
 // A quick look at a large JPEG while the reader decodes it: decoded with libjpeg's scaled IDCT
 // (1/2, 1/4 or 1/8 of the size: the smallest that still gives two thirds of the picture fitted
 // into fitWidth x fitHeight) and reduced by the library's one-pass quantizer to at most 256
-// colours (grey files keep their grey levels). Never the picture itself: the viewer only shows it.
+// colours (grey files keep their grey levels), turned by the EXIF Orientation when `upright` is
+// set, as the reader turns the picture. Never the picture itself: the viewer only shows it.
 struct JpegPreview {
   Block pixels;  // width x height palette indices, bottom row first
   int32_t width = 0;
@@ -40,8 +41,8 @@ struct JpegPreview {
 
 // Fills `out` and returns true, or returns false when the file is no JPEG the library reads,
 // when no scale of 1/2 or less fits that rule (the real picture is then quick anyway), or when
-// `stop` or the load-cancel flag was set while it ran. Shows nothing: no message, no title.
-bool DecodeJpegPreview(const char* path, int32_t fitWidth, int32_t fitHeight,
+// `stop` or the load-cancel flag was set while it ran. Shows no message and no title of its own.
+bool DecodeJpegPreview(const char* path, int32_t fitWidth, int32_t fitHeight, bool upright,
                        const std::atomic<bool>& stop, JpegPreview& out);
 
 }  // namespace pixavue

@@ -64,7 +64,8 @@ OptionsNotebook::OptionsNotebook(OptionsNotebookHooks hooks, QWidget* parent)
          {{"Quick", 605, kDitherQuick},
           {"Gray", 635, kDitherGray},
           {"Best", 609, kDitherBest},
-          {"Slow", 608, kDitherSlow}});
+          {"Slow", 608, kDitherSlow},
+          {"Fine", 641, kDitherFine}});
   Check(page, "Check Whether Quantizing Needed", 2401, &Settings::checkQuantizeNeeded);
   notebook_->addTab(page, "Dither");
   // Jpeg
@@ -74,7 +75,8 @@ OptionsNotebook::OptionsNotebook(OptionsNotebookHooks hooks, QWidget* parent)
           {"Built In", 633, kDitherBuiltIn},
           {"Best", 638, kDitherBest},
           {"Slow", 639, kDitherSlow},
-          {"Gray", 634, kDitherGray}});
+          {"Gray", 634, kDitherGray},
+          {"Fine", 642, kDitherFine}});
   Check(page, "Optimize", 907, &Settings::jpegSaveOptimize);
   Check(page, "Smooth", 606, &Settings::jpegSaveSmooth);
   Spin(page, "Smoothing factor", 903, 1, 100, &Settings::jpegSmoothFactor);
@@ -161,6 +163,13 @@ OptionsNotebook::OptionsNotebook(OptionsNotebookHooks hooks, QWidget* parent)
   Check(page, "Show Image Info on Startup", 620, &Settings::showInfoOnStartup);
   Check(page, "Show Load Progress", 615, &Settings::showLoadProgress);
   Check(page, "No Title Bar On Startup", 3303, &Settings::noTitleBarOnStartup);
+  // Photos turned upright by their EXIF orientation: on while the stored word is 0.
+  auto* upright = new QCheckBox("Turn Photos Upright (EXIF)", page);
+  SetControlId(upright, kUpright);
+  upright->setChecked(working_.ignoreExifOrientation == 0);
+  connect(upright, &QCheckBox::toggled, this,
+          [this](bool on) { working_.ignoreExifOrientation = on ? 0 : 1; });
+  PageLayout(page)->addWidget(upright);
   notebook_->addTab(page, "Misc");
 
   // The status line of each page numbers it among the pages.

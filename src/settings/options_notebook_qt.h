@@ -8,9 +8,10 @@
 //            640 "Display Using System Palette"
 //   Display: 603 "Scale, keep perspective", 604 "Scale, perspective can change",
 //            628 "Fixed Window Size"
-//   Dither:  605 "Quick", 635 "Gray", 609 "Best", 608 "Slow",
+//   Dither:  605 "Quick", 635 "Gray", 609 "Best", 608 "Slow", 641 "Fine" (an addition),
 //            2401 "Check Whether Quantizing Needed"
-//   Jpeg:    637 "Quick", 633 "Built In", 638 "Best", 639 "Slow", 634 "Gray", 907 "Optimize",
+//   Jpeg:    637 "Quick", 633 "Built In", 638 "Best", 639 "Slow", 634 "Gray", 642 "Fine" (an
+//            addition), 907 "Optimize",
 //            606 "Smooth", 903 its factor (1..100), 610 "Jpeg Save Quality" (1..100)
 //   Cropping: 203 "Custom Cropping Value" (5..100)
 //   Directories: 618 "Startup Drive & Directory", 310 "Quick Dir", 312 "add", 619 "del"
@@ -20,7 +21,7 @@
 //            150 "Sort by date", 155 "Sort by Name", 629 "File Mask:"
 //   Swapper: 624 "Use Swapper Check", 625 the drive
 //   Misc:    620 "Show Image Info on Startup", 615 "Show Load Progress",
-//            3303 "No Title Bar On Startup"
+//            3303 "No Title Bar On Startup", 643 "Turn Photos Upright (EXIF)" (an addition)
 #pragma once
 
 #include <QDialog>
@@ -76,6 +77,7 @@ class OptionsNotebook : public QDialog {
     kSwapperCheck = 624,
     kSwapperDrive = 625,
     kBrowseMode = 303,
+    kUpright = 643,  // an addition: "Turn Photos Upright (EXIF)"
   };
   static constexpr int kFirstHelpPanel = 2210;
 

@@ -5,6 +5,7 @@
 
 #include "core/picture.h"
 #include "platform/canvas.h"
+#include "settings/settings.h"
 
 namespace pixavue {
 
@@ -32,9 +33,10 @@ LoadPreview::LoadPreview(const std::string& path) {
   const uint64_t load = ++g_loads;
   g_wanted = load;
   const DrawingArea area = CurrentDrawingArea();
-  thread_ = std::thread([this, path, sink = std::move(sink), load, area] {
+  const bool upright = SettingsSnapshot()->ignoreExifOrientation == 0;
+  thread_ = std::thread([this, path, sink = std::move(sink), load, area, upright] {
     auto preview = std::make_shared<JpegPreview>();
-    if (DecodeJpegPreview(path.c_str(), area.width, area.height, stop_, *preview) &&
+    if (DecodeJpegPreview(path.c_str(), area.width, area.height, upright, stop_, *preview) &&
         !stop_.load())
       sink(std::move(preview), load);
   });

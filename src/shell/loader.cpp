@@ -11,6 +11,7 @@
 
 #include "color/display_palette.h"
 #include "color/order_palette.h"
+#include "formats/png_reader.h"
 #include "formats/targa_reader.h"
 #include "shell/display.h"
 #include "settings/settings.h"
@@ -107,6 +108,7 @@ int RecognizeFormat(const uint8_t b[8]) {
   if (b[0] == 'B' && (b[1] == 'M' || b[1] == 'A')) return kFormatBmp;
   if (b[0] == 0x0A && b[1] <= 5) return kFormatPcx;
   if (b[0] == 0) return kFormatTarga;
+  if (IsPngSignature(b)) return kFormatPng;
   return kFormatUnknown;
 }
 

@@ -27,9 +27,11 @@ enum FormatState : int {
   kFormatTarga = 10,
   kFormatPcx = 11,
   kFormatMetafile = 13,
+  kFormatPng = 14,  // an addition: PNG, recognised by its signature
 };
 
-// The fourteen tests on the first eight bytes (bytes past a short file's end are 0).
+// The fourteen tests on the first eight bytes (bytes past a short file's end are 0), and the
+// PNG signature before a file counts as unknown.
 int RecognizeFormat(const uint8_t first[8]);
 
 // A format's loading text and reader; reader is null for formats that cannot be read yet,

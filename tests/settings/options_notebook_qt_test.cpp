@@ -107,6 +107,7 @@ TEST_F(OptionsNotebookQtTest, TenPagesShowTheOptionsInForce) {
   EXPECT_FALSE(Control<QRadioButton>(n, 604)->isChecked());
   EXPECT_TRUE(Control<QCheckBox>(n, 628)->isChecked());
   EXPECT_TRUE(Control<QCheckBox>(n, 611)->isChecked());  // default on
+  EXPECT_TRUE(Control<QCheckBox>(n, N::kUpright)->isChecked());  // the word 0 means on
   EXPECT_EQ(Control<QSpinBox>(n, 203)->value(), 42);
   EXPECT_EQ(Control<QSpinBox>(n, 203)->minimum(), 5);
   EXPECT_EQ(Control<QLineEdit>(n, N::kFileMask)->text(), "*.gif");
@@ -180,6 +181,24 @@ TEST_F(OptionsNotebookQtTest, ApplyPublishesTheWholeNewBlock) {
   EXPECT_EQ(updates_[0].after, 0);
   EXPECT_TRUE(updates_[0].wasVisible);
   EXPECT_EQ(applied_, 1);
+}
+
+// The additions: Fine on both dither pages (value 641), photos upright stored inverted.
+TEST_F(OptionsNotebookQtTest, FineAndUprightAreOfferedAndApplied) {
+  N n(Hooks());
+  Click(n, 641);             // Dither: Fine
+  Click(n, 642);             // Jpeg: Fine
+  Click(n, N::kUpright);     // off
+  Click(n, N::kApply);
+  const auto after = SettingsSnapshot();
+  EXPECT_EQ(after->ditherMethod, kDitherFine);
+  EXPECT_EQ(after->jpegDither, kDitherFine);
+  EXPECT_EQ(after->ignoreExifOrientation, 1);
+
+  N again(Hooks());
+  EXPECT_TRUE(Control<QRadioButton>(again, 641)->isChecked());
+  EXPECT_TRUE(Control<QRadioButton>(again, 642)->isChecked());
+  EXPECT_FALSE(Control<QCheckBox>(again, N::kUpright)->isChecked());
 }
 
 TEST_F(OptionsNotebookQtTest, ARefusedDirectoryKeepsTheNotebookOpen) {

@@ -14,6 +14,7 @@
 
 #include "shell/internal_image.h"
 #include "core/thread_slots.h"
+#include "support/png_file.h"
 #include "support/test_support.h"
 
 namespace pixavue {
@@ -118,6 +119,25 @@ TEST_F(LoaderTest, ASuccessfulLoadOrdersThePaletteAndTitlesTheWindow) {
   EXPECT_LE(g_picture.colorCount, 241);  // what the free palette slots allow without a loss
   EXPECT_TRUE(platform_.Titles().size() >= 2);
   EXPECT_EQ(platform_.Titles().front(), "Loading a GIF file");
+}
+
+// A PNG is known by its signature: read without the unknown-type question.
+TEST_F(LoaderTest, APngIsReadWithoutAsking) {
+  test::PngSpec spec;
+  spec.width = 3;
+  spec.height = 2;
+  spec.colorType = 3;
+  spec.depth = 2;
+  spec.samples = {0, 1, 2, 2, 1, 0};
+  spec.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  const std::string path = dir_.File("three.png");
+  ASSERT_TRUE(test::WriteFileBytes(path, test::EncodePng(spec)));
+  Load(path);
+  EXPECT_TRUE(platform_.Messages().empty());
+  EXPECT_EQ(platform_.Titles().front(), "Loading a PNG file");
+  EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - three.png");
+  EXPECT_EQ(g_picture.width, 3);
+  EXPECT_EQ(g_picture.colorCount, 3);  // the black kept for damage is dropped unused
 }
 
 TEST_F(LoaderTest, AJpegLoadWaitsForTheJpegGate) {

@@ -70,7 +70,8 @@ TEST_F(PixconvertTest, ConvertsToTheFormatTheWordNames) {
     const char* word;
     const char* file;
   } kCases[] = {{"gif", "a.gif"}, {"pcx", "a.pcx"}, {"targa_rle", "a.tga"},
-                {"tiff_lzw", "a.tif"}, {"os2_rle", "a.bmp"}, {"pbm_raw", "a.ppm"}};
+                {"tiff_lzw", "a.tif"}, {"os2_rle", "a.bmp"}, {"pbm_raw", "a.ppm"},
+                {"png", "a.png"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.word);
     const std::string out = dir_.File(c.file);
@@ -124,12 +125,27 @@ TEST_F(PixconvertTest, UsageHelpAndVersion) {
   EXPECT_EQ(Run("--version"), 0);
   EXPECT_EQ(Text("out.txt"), "Pixavue V1.22a\n");
   const char* kBad[] = {"", "a b", "a b bmp", "a b gif --quality 0", "a b gif --colors red",
-                        "a b gif --quality", "a b gif --fast", "a b c d", "a b gif --landscape"};
+                        "a b gif --quality", "a b gif --fast", "a b c d", "a b gif --landscape",
+                        "a b gif --method none", "a b gif --size 0", "a b gif --size 32769",
+                        "a b gif --size x"};
   for (const char* args : kBad) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Run(args), 2);
     EXPECT_NE(Text("err.txt").find("Usage: pixconvert"), std::string::npos);
   }
+}
+
+// --size shrinks to fit (proportions kept, the colours of each area averaged) and leaves smaller
+// pictures alone; --method picks the reduction of the averaged colours.
+TEST_F(PixconvertTest, SizeAndMethod) {
+  ASSERT_EQ(Run("--size 20 --method gray " + dir_.File("in.bmp") + " " + dir_.File("t.png") + " png"), 0)
+      << Text("err.txt");
+  const test::RgbImage small = Decode(dir_.File("t.png"));
+  EXPECT_EQ(small.width, 20);
+  EXPECT_EQ(small.height, 15);
+  EXPECT_TRUE(Grey(small, false));
+  ASSERT_EQ(Run("--size 100 " + dir_.File("in.bmp") + " " + dir_.File("same.png") + " png"), 0);
+  EXPECT_EQ(test::CountDifferentPixels(Decode(dir_.File("same.png")), original_), 0);
 }
 
 // EPS: the picture at 144 pixels an inch, centred on the letter page (turned in landscape), as
