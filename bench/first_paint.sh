@@ -70,12 +70,19 @@ summary() {  # mean and smallest of the numbers on standard input
        END {if (n) printf "mean %6.0f ms  min %6.0f ms  (%d runs)\n", s / n, min, n; else print "none"}'
 }
 
-echo "Start to first paint, $(basename "$photo"), $runs runs each"
-for build in "$before" "$after"; do
-  results=$(for _ in $(seq "$runs"); do viewer_run "$build/pixavue"; done)
+echo "Start to first paint, $(basename "$photo"), $runs runs each (the two builds in turn)"
+: >"$work/before.txt"
+: >"$work/after.txt"
+for _ in $(seq "$runs"); do
+  viewer_run "$before/pixavue" >>"$work/before.txt"
+  viewer_run "$after/pixavue" >>"$work/after.txt"
+done
+for side in before after; do
+  build=$before
+  [ "$side" = after ] && build=$after
   echo "$build/pixavue"
-  echo "  preview shown:   $(echo "$results" | awk '{print $1}' | summary)"
-  echo "  picture shown:   $(echo "$results" | awk '{print $2}' | summary)"
+  echo "  preview shown:   $(awk '{print $1}' "$work/$side.txt" | summary)"
+  echo "  picture shown:   $(awk '{print $2}' "$work/$side.txt" | summary)"
 done
 if command -v feh >/dev/null; then
   echo "feh"

@@ -1,5 +1,8 @@
 #include "shell/load_preview.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -35,6 +38,8 @@ LoadPreview::LoadPreview(const std::string& path) {
   const DrawingArea area = CurrentDrawingArea();
   const bool upright = SettingsSnapshot()->ignoreExifOrientation == 0;
   thread_ = std::thread([this, path, sink = std::move(sink), load, area, upright] {
+    // Below the real decode: where processors are scarce, the preview gives way to the picture.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     auto preview = std::make_shared<JpegPreview>();
     if (DecodeJpegPreview(path.c_str(), area.width, area.height, upright, stop_, *preview) &&
         !stop_.load())
