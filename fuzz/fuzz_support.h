@@ -22,7 +22,7 @@ namespace pixavue::fuzz {
 // maximum-size picture costs little per execution.
 constexpr int64_t kFuzzPixelLimit = int64_t{1} << 20;
 
-// A silent headless platform, warnings and progress off, the low pixel limit. Idempotent.
+// A silent headless platform, warnings off, the low pixel limit. Idempotent.
 inline HeadlessPlatform& Quiet() {
   static HeadlessPlatform platform;
   static const bool once = [] {
@@ -33,8 +33,17 @@ inline HeadlessPlatform& Quiet() {
   (void)once;
   SetPixelLimit(kFuzzPixelLimit);
   g_warnings = false;
-  g_settings.showLoadProgress = 0;
   return platform;
+}
+
+// The options the targets read with: progress texts off.
+inline const Settings& QuietOptions() {
+  static const Settings options = [] {
+    Settings s;
+    s.showLoadProgress = 0;
+    return s;
+  }();
+  return options;
 }
 
 // A folder of our own under the temporary directory, removed with its contents at exit.

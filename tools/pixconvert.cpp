@@ -101,22 +101,26 @@ int main(int argc, char** argv) {
   // The user's options, read only (no folder or file is created).
   const ProgramPaths paths = ComputeProgramPaths("pixconvert", false);
   ReadSettings(paths.settings);
-  g_settings.displaySystemPalette = 0;
   g_batch.active = true;  // no window, no palette realisation
-  if (!ApplySaveFormatWord(word)) return UsageError("unknown format word \"" + word + "\"");
-  if (colors == "full") g_settings.saveColors = kSaveFullColor;
-  if (colors == "gray") g_settings.saveColors = kSaveGrayscale;
-  if (colors == "bw") g_settings.saveColors = kSaveBwDithered;
-  if (quality) g_settings.jpegQuality = quality;
+  // This run's options, published before anything starts.
+  Settings options = *SettingsSnapshot();
+  options.displaySystemPalette = 0;
+  if (!ApplySaveFormatWord(word, options))
+    return UsageError("unknown format word \"" + word + "\"");
+  if (colors == "full") options.saveColors = kSaveFullColor;
+  if (colors == "gray") options.saveColors = kSaveGrayscale;
+  if (colors == "bw") options.saveColors = kSaveBwDithered;
+  if (quality) options.jpegQuality = quality;
+  PublishSettings(options);
 
   g_picture.loadName.Set(in);
-  LoadPictureFile();
+  LoadPictureFile(options);
   if (g_picture.loadName.Is(kInternalImageName)) {
     std::fprintf(stderr, "pixconvert: %s was not read: %s\n", in.c_str(),
                  g_picture.info.note[0] ? g_picture.info.note : "not a picture file");
     return 1;
   }
-  if (SavePicture({out}) != 0) {
+  if (SavePicture({out}, options) != 0) {
     std::fprintf(stderr, "pixconvert: %s was not written\n", out.c_str());
     return 1;
   }

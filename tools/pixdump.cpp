@@ -65,11 +65,11 @@ int main(int argc, char** argv) {
   // Options at their defaults, or as the settings file in $PIXAVUEINI says (read only).
   if (const char* dir = std::getenv("PIXAVUEINI"); dir && *dir)
     ReadSettings(std::string(dir) + "/Pixavue.ini");
-  g_settings.displaySystemPalette = 0;
+  ChangeSettings([](Settings& s) { s.displaySystemPalette = 0; });
   g_batch.active = true;  // no window, no palette realisation
 
   g_picture.loadName.Set(file);
-  LoadPictureFile();
+  LoadPictureFile(*SettingsSnapshot());
   const Picture& pic = g_picture;
 
   // Top row first, through the palette, one row at a time.

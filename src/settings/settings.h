@@ -1,5 +1,6 @@
-// The persisted options: the in-memory record every part reads directly, and the settings file
-// "Pixavue.ini" (2852 bytes, little-endian, a fixed-layout file format).
+// The persisted options: the record of the options in force, published whole by the GUI thread
+// and read through snapshots, and its byte image in the settings file "Pixavue.ini" (2852
+// bytes, little-endian, a fixed-layout file format).
 #pragma once
 
 #include <cstdint>
@@ -93,9 +94,6 @@ constexpr int kOptionBlockSize = 2740;
 constexpr int kSlideShowBlockOffset = 2820;
 constexpr int kSlideShowBlockSize = 32;
 constexpr int32_t kNeverSaved = -1000;
-
-extern Settings g_settings;
-extern SlideShowOptions g_slideShow;
 
 // ---- The options in force ----------------------------------------------------------------------
 // Only the GUI thread changes the options, and it publishes a whole new block each time, so a

@@ -27,12 +27,14 @@ namespace {
 
 bool HavePicture() { return g_picture.pixels && g_picture.width > 0 && g_picture.height > 0; }
 
-// Display palette := BuildDisplayPalette in `mode`, then the display is rebuilt.
-void Recolour(PaletteMode mode = PaletteMode::Build) {
+// Display palette := BuildDisplayPalette in `mode` with `options` (a worker passes its own
+// snapshot; commands on the GUI thread the options in force), then the display is rebuilt.
+void Recolour(PaletteMode mode, const Settings& options) {
   SetDisplayPalette(BuildDisplayPalette(g_picture.red, g_picture.green, g_picture.blue,
-                                        g_picture.colorCount, mode));
+                                        g_picture.colorCount, mode, options));
   CurrentPlatform().RebuildDisplay();
 }
+void Recolour(PaletteMode mode = PaletteMode::Build) { Recolour(mode, *SettingsSnapshot()); }
 
 }  // namespace
 
@@ -99,7 +101,8 @@ void BwDitherCommand() {
   if (result != 0) return;
   AddOperation("B&W Dithered the image");
   SetDisplayPalette(BuildDisplayPalette(g_picture.red, g_picture.green, g_picture.blue,
-                                        g_picture.colorCount, PaletteMode::Build));
+                                        g_picture.colorCount, PaletteMode::Build,
+                                        *SettingsSnapshot()));
   CurrentPlatform().LayoutAndShow();
 }
 
@@ -168,6 +171,7 @@ std::string UnavailableText(int id) {
 }
 
 void SystemColourDitherBody() {
+  const std::shared_ptr<const Settings> options = SettingsSnapshot();
   Platform& platform = CurrentPlatform();
   const std::string title = platform.StatusTitle();
   platform.SetMenuState(kMenuDitherStarted);
@@ -175,7 +179,7 @@ void SystemColourDitherBody() {
   SetStatusTitle(title);
   platform.SetMenuState(kMenuDitherEnded);
   // A stopped dither leaves the pixels half converted; the program is ending then anyway.
-  if (result == 0) Recolour(PaletteMode::ResetAndBuild);
+  if (result == 0) Recolour(PaletteMode::ResetAndBuild, *options);
 }
 
 int DispatchCommand(int id, CommandHost* host) {
@@ -252,10 +256,12 @@ int DispatchCommand(int id, CommandHost* host) {
       if (g_systemColorSlot.Start([](WorkerControl&) { SystemColourDitherBody(); }))
         AddOperation("System Colors, Dithered");
       return 0;
-    case kCmdAggressivePalette:
-      g_settings.aggressivePalette = g_settings.aggressivePalette ? 0 : 1;
-      CurrentPlatform().Beep(g_settings.aggressivePalette ? 1000 : 100, 25);
+    case kCmdAggressivePalette: {
+      int32_t on = 0;
+      ChangeSettings([&on](Settings& s) { on = s.aggressivePalette = !s.aggressivePalette; });
+      CurrentPlatform().Beep(on ? 1000 : 100, 25);
       return 0;
+    }
     default:
       return 0;
   }

@@ -151,7 +151,7 @@ void InfoWindow::ReloadOperations() {
 }
 
 void InfoWindow::ShowAndActivate() {
-  g_settings.showInfoOnStartup = 1;
+  ChangeSettings([](Settings& s) { s.showInfoOnStartup = 1; });
   if (isMinimized()) showNormal();
   show();
   raise();
@@ -161,13 +161,13 @@ void InfoWindow::ShowAndActivate() {
 void InfoWindow::FollowMainWindow(bool minimised) {
   if (minimised)
     hide();
-  else if (g_settings.showInfoOnStartup)
+  else if (SettingsSnapshot()->showInfoOnStartup)
     show();
 }
 
 void InfoWindow::Hide() {
   hide();
-  g_settings.showInfoOnStartup = 0;
+  ChangeSettings([](Settings& s) { s.showInfoOnStartup = 0; });
   emit hideRequested();
 }
 

@@ -131,7 +131,7 @@ std::string CurrentFileText() {
 
 void SetScriptStarter(ScriptStarter starter) { g_scriptStarter = starter; }
 
-void LoadPictureFile() {
+void LoadPictureFile(const Settings& options) {
   Picture& pic = g_picture;
   pic.info.note[0] = 0;
   g_loading = true;
@@ -143,7 +143,7 @@ void LoadPictureFile() {
     // A folder, a device or a FIFO: no reader is given it.
     SetNote(pic.info, "%s", NotAPictureFileText(name, failure.what).c_str());
     if (g_warnings) ErrorBox("Warning Error", NotAPictureFileText(name, failure.what));
-    ShowInternalImage();
+    ShowInternalImage(options);
     SetStatusTitle(kProgramTitle);
     return;
   }
@@ -161,7 +161,7 @@ void LoadPictureFile() {
       JpegGate().Wait();
     }
     pixels = entry.reader(name.c_str(), &pic.width, &pic.height, pic.red, pic.green, pic.blue,
-                          entry.getsColorCount ? &pic.colorCount : nullptr, &pic.info);
+                          entry.getsColorCount ? &pic.colorCount : nullptr, &pic.info, options);
     if (readerState == kFormatX11) pic.colorCount = 2;
   };
 
@@ -180,7 +180,7 @@ void LoadPictureFile() {
                              MsgIcon::Error);
     }
     if (!readAsTarga) {
-      ShowInternalImage();
+      ShowInternalImage(options);
       SetStatusTitle(kProgramTitle);
       return;
     }
@@ -198,7 +198,7 @@ void LoadPictureFile() {
       // The note is cut to its field; the box names the whole path.
       if (g_warnings) ErrorBox("Warning Error", "Problem loading " + name + ".");
     }
-    ShowInternalImage();
+    ShowInternalImage(options);
   };
 
   SetStatusTitle(PictureTitle(name));
@@ -211,16 +211,19 @@ void LoadPictureFile() {
     // A dither to the system colours that was stopped leaves the pixels half converted and the
     // palette (and count) as the reader left them: such a picture is never shown.
     if (OrderPalette(pic.pixels.data(), pic.red, pic.green, pic.blue, pic.width, pic.height,
-                     &pic.colorCount) != 0) {
+                     &pic.colorCount, options) != 0) {
       giveUp();
       return;
     }
     SetDisplayPalette(BuildDisplayPalette(pic.red, pic.green, pic.blue, pic.colorCount,
-                                          PaletteMode::Build));
+                                          PaletteMode::Build, options));
   }
 }
 
 void LoadThreadBody(WorkerControl&) {
+  // The options of this load, fixed from its start whatever the user changes meanwhile.
+  const std::shared_ptr<const Settings> snapshot = SettingsSnapshot();
+  const Settings& options = *snapshot;
   Picture& pic = g_picture;
   Platform& platform = CurrentPlatform();
   platform.SetMenuState(4);
@@ -230,14 +233,14 @@ void LoadThreadBody(WorkerControl&) {
   if (!ReadFirstBytes(name, probe, 0, &failure)) {
     SetNote(pic.info, "%s", CannotOpenText(name, failure, false).c_str());
     if (g_warnings) ErrorBox("Warning Error", CannotOpenText(name, failure));
-    ShowInternalImage();
+    ShowInternalImage(options);
     platform.SetMenuState(5);
     DisplaySetUp();
     return;
   }
   platform.EnableOpenButtons(false);
   g_loadCancel = false;
-  LoadPictureFile();
+  LoadPictureFile(options);
   platform.SetMenuState(5);
   platform.EnableOpenButtons(true);
   DisplaySetUp();
@@ -284,7 +287,7 @@ int LoadCommand() {
       std::lock_guard lock(PictureMutex());
       g_picture.pixels.Reset();
     }
-    if (StartLoadThread() && g_settings.lowPriorityRead)
+    if (StartLoadThread() && SettingsSnapshot()->lowPriorityRead)
       g_loadSlot.SetPriority(PriorityClass::Idle, 31);
   }
   ClearOperationList();

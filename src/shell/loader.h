@@ -49,14 +49,16 @@ std::string CurrentFileText();
 void SetCurrentFileListener(std::function<void(const std::string&)> listener);
 
 // Reads g_picture.loadName and puts the picture, or the built-in one when anything fails, into
-// g_picture, with the palette compacted and the display palette built.
-void LoadPictureFile();
+// g_picture, with the palette compacted and the display palette built. `options` are the
+// load's own (its worker's snapshot): the reader, the colour reduction and the palette use them.
+void LoadPictureFile(const Settings& options);
 
 // Command 20: recognises a slide-show file or a script, or starts the load thread for a picture.
 // Returns 0.
 int LoadCommand();
 
-// The load thread's body (also used by the batch conversion).
+// The load thread's body (also used by the batch conversion): takes a snapshot of the options in
+// force and loads with it.
 void LoadThreadBody(WorkerControl& control);
 // Starts the load thread in the load slot; false when a load (or the table build) runs.
 bool StartLoadThread();

@@ -93,8 +93,8 @@ class WindowShelter {
 MainWindow::MainWindow(QtPlatform* platform)
     : platform_(platform),
       client_(new ViewerWidget(this, this)),
-      sizingMode_(g_settings.windowSizing),
-      fixedWindow_(g_settings.fixedWindowSize != 0) {
+      sizingMode_(SettingsSnapshot()->windowSizing),
+      fixedWindow_(SettingsSnapshot()->fixedWindowSize != 0) {
   setObjectName("Viewer");
   title_ = QString::fromLatin1(kProgramTitle);
   setWindowTitle(title_);
@@ -159,7 +159,7 @@ MainWindow::MainWindow(QtPlatform* platform)
   platform_->SetMainWindow(this);
   SetUpSystemPalette();
   // The first display is the built-in picture at its own size.
-  ShowInternalImage();
+  ShowInternalImage(*SettingsSnapshot());
   resize(std::max(g_picture.width, kMinClientWidth), std::max(g_picture.height, kMinClientHeight));
   client_->resize(size());
   BuildBitmap(g_picture.width, g_picture.height);
@@ -223,7 +223,8 @@ bool MainWindow::BuildBitmap(int32_t width, int32_t height) {
   scaled.Reset();  // the copy goes as soon as the bitmap exists
   client_->SetBitmap(std::move(image));
   // The window's palette: none while the system colours are used, else the display palette.
-  SelectWindowPalette(g_settings.displaySystemPalette ? PaletteHandle() : DisplayPalette());
+  const bool systemColours = SettingsSnapshot()->displaySystemPalette != 0;
+  SelectWindowPalette(systemColours ? PaletteHandle() : DisplayPalette());
   SetText(g_picture.info.displayResolution, "%d x %d", width, height);
   info_->Refresh(width, height);
   return true;
@@ -580,12 +581,12 @@ void MainWindow::changeEvent(QEvent* event) {
     if (minimised && !minimised_) {
       info_->FollowMainWindow(true);
       if (openDialog_->isVisible()) openDialog_->showMinimized();
-      aggressiveWhenMinimised_ = g_settings.aggressivePalette;
-      g_settings.aggressivePalette = 0;
+      aggressiveWhenMinimised_ = SettingsSnapshot()->aggressivePalette;
+      ChangeSettings([](Settings& s) { s.aggressivePalette = 0; });
     } else if (!minimised && minimised_) {
       if (openDialog_->isVisible() && openDialog_->isMinimized()) openDialog_->showNormal();
       info_->FollowMainWindow(false);
-      if (aggressiveWhenMinimised_) g_settings.aggressivePalette = 1;
+      if (aggressiveWhenMinimised_) ChangeSettings([](Settings& s) { s.aggressivePalette = 1; });
     }
     minimised_ = minimised;
   }
@@ -649,7 +650,7 @@ void ViewerWidget::paintEvent(QPaintEvent*) {
   }
   if (firstPaint_) {
     firstPaint_ = false;
-    if (!InBatchMode() && g_settings.showInfoOnStartup) {
+    if (!InBatchMode() && SettingsSnapshot()->showInfoOnStartup) {
       MainWindow* window = window_;
       QMetaObject::invokeMethod(
           window,

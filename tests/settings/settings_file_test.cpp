@@ -48,9 +48,9 @@ TEST_F(SettingsFileTest, FirstStartWritesTheDefaultFile) {
 TEST_F(SettingsFileTest, FilesOfAnyOtherSizeAreReplacedSilently) {
   for (size_t size : {size_t{0}, size_t{2851}, size_t{2853}}) {
     ASSERT_TRUE(test::WriteFileBytes(Path(), std::vector<uint8_t>(size, 0x55)));
-    g_settings.jpegQuality = 3;
+    ChangeSettings([&](Settings& s) { s.jpegQuality = 3; });
     EXPECT_EQ(LoadSettings(Path(), 0), 0) << size;
-    EXPECT_EQ(g_settings.jpegQuality, 75);
+    EXPECT_EQ(SettingsSnapshot()->jpegQuality, 75);
     EXPECT_EQ(test::ReadFileBytes(Path()).size(), 2852u);
   }
   EXPECT_TRUE(platform_.Messages().empty());
@@ -58,21 +58,23 @@ TEST_F(SettingsFileTest, FilesOfAnyOtherSizeAreReplacedSilently) {
 
 TEST_F(SettingsFileTest, ValidFileIsReadAndSaveFormatForcedToJpeg) {
   ASSERT_EQ(LoadSettings(Path(), 0), 0);
-  g_settings.saveFormat = kSaveGif;
-  g_settings.ditherMethod = kDitherBest;
-  std::snprintf(g_settings.fileMask, sizeof g_settings.fileMask, "*.gif");
-  ASSERT_EQ(WriteOptionBlock(Path(), 0x20003, g_settings), 0);
-  g_slideShow.seconds = 7;
-  ASSERT_EQ(WriteSlideShowBlock(Path(), g_slideShow), 0);
+  Settings settings;
+  settings.saveFormat = kSaveGif;
+  settings.ditherMethod = kDitherBest;
+  std::snprintf(settings.fileMask, sizeof settings.fileMask, "*.gif");
+  ASSERT_EQ(WriteOptionBlock(Path(), 0x20003, settings), 0);
+  SlideShowOptions show;
+  show.seconds = 7;
+  ASSERT_EQ(WriteSlideShowBlock(Path(), show), 0);
 
-  g_settings = Settings{};
-  g_slideShow = SlideShowOptions{};
+  PublishSettings(Settings{});
+  PublishSlideShowOptions(SlideShowOptions{});
   EXPECT_EQ(LoadSettings(Path(), 0), 1);
-  EXPECT_EQ(g_settings.saveFormat, kSaveJpeg);
-  EXPECT_EQ(g_settings.ditherMethod, kDitherBest);
-  EXPECT_STREQ(g_settings.fileMask, "*.gif");
+  EXPECT_EQ(SettingsSnapshot()->saveFormat, kSaveJpeg);
+  EXPECT_EQ(SettingsSnapshot()->ditherMethod, kDitherBest);
+  EXPECT_STREQ(SettingsSnapshot()->fileMask, "*.gif");
   EXPECT_EQ(g_swapperCheck.load(), 0x20003);
-  EXPECT_EQ(g_slideShow.seconds, 7);
+  EXPECT_EQ(SlideShowSnapshot()->seconds, 7);
 }
 
 TEST_F(SettingsFileTest, UnterminatedTextsFromTheFileStayInsideTheirFields) {
@@ -81,9 +83,9 @@ TEST_F(SettingsFileTest, UnterminatedTextsFromTheFileStayInsideTheirFields) {
   std::fill(b.begin() + 80 + 108, b.begin() + 80 + 2740, 'A');  // no terminators at all
   ASSERT_TRUE(test::WriteFileBytes(Path(), b));
   EXPECT_EQ(LoadSettings(Path(), 1), 1);
-  EXPECT_EQ(std::strlen(g_settings.startupDir), 99u);
-  EXPECT_EQ(std::strlen(g_settings.quickDirs[9]), 249u);
-  EXPECT_EQ(std::strlen(g_settings.fileMask), 31u);
+  EXPECT_EQ(std::strlen(SettingsSnapshot()->startupDir), 99u);
+  EXPECT_EQ(std::strlen(SettingsSnapshot()->quickDirs[9]), 249u);
+  EXPECT_EQ(std::strlen(SettingsSnapshot()->fileMask), 31u);
 }
 
 TEST_F(SettingsFileTest, StartupDirectoryIsUsedUnlessAFileWasNamed) {
@@ -91,8 +93,9 @@ TEST_F(SettingsFileTest, StartupDirectoryIsUsedUnlessAFileWasNamed) {
   ASSERT_TRUE(getcwd(before, sizeof before));
   ASSERT_EQ(LoadSettings(Path(), 0), 0);
   std::string target = std::filesystem::canonical(dir_.path()).string();
-  std::snprintf(g_settings.startupDir, sizeof g_settings.startupDir, "%s", target.c_str());
-  ASSERT_EQ(WriteOptionBlock(Path(), 0, g_settings), 0);
+  Settings settings;
+  std::snprintf(settings.startupDir, sizeof settings.startupDir, "%s", target.c_str());
+  ASSERT_EQ(WriteOptionBlock(Path(), 0, settings), 0);
 
   ASSERT_EQ(LoadSettings(Path(), 1), 1);  // a file named: stay
   EXPECT_EQ(std::filesystem::current_path().string(), std::string(before));

@@ -71,7 +71,7 @@ class ProgramExitTest : public ::testing::Test {
   // optionally the swapper check; a palette snapshot so that nothing is asked at start.
   void WriteSettings(int32_t swapperCheck, bool withPalette = true) {
     ASSERT_EQ(LoadSettings(ini_, 1), 0);  // writes the defaults
-    Settings settings = g_settings;
+    Settings settings = *SettingsSnapshot();
     settings.displaySystemPalette = 1;
     settings.showLoadProgress = 1;
     ASSERT_EQ(WriteOptionBlock(ini_, swapperCheck, settings), 0);

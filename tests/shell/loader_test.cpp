@@ -23,7 +23,7 @@ class LoaderTest : public test::PixavueTest {
  protected:
   void Load(const std::string& path) {
     g_picture.loadName.Set(path);
-    LoadPictureFile();
+    LoadPictureFile(*SettingsSnapshot());
   }
   std::string Note() const { return g_picture.info.note; }
   test::ScratchDir dir_;
@@ -126,7 +126,7 @@ TEST_F(LoaderTest, AJpegLoadWaitsForTheJpegGate) {
   JpegGate().Reset();  // as while a JPEG save runs
   std::atomic<bool> done{false};
   std::thread load([&] {
-    LoadPictureFile();
+    LoadPictureFile(*SettingsSnapshot());
     done = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -170,7 +170,7 @@ TEST_F(LoaderTest, LoadCommandSendsSlideShowsAndScriptsElsewhere) {
 }
 
 TEST_F(LoaderTest, LoadCommandForAMissingFileSaysSoAndChangesNothing) {
-  ShowInternalImage();
+  ShowInternalImage(*SettingsSnapshot());
   const std::string before = g_picture.loadName.Get();
   SetCurrentFileText(dir_.File("nothing.gif"));
   LoadCommand();
@@ -274,7 +274,7 @@ TEST_F(LoaderTest, LongNamesOpenTheFileNamed) {
 }
 
 TEST_F(LoaderTest, BuiltInPictureUsesAllSixteenColoursOfItsFixedPalette) {
-  ShowInternalImage();
+  ShowInternalImage(*SettingsSnapshot());
   EXPECT_EQ(g_picture.colorCount, 16);
   EXPECT_STREQ(g_picture.info.resolution, "320 x 200");
   EXPECT_STREQ(g_picture.info.format, "");

@@ -210,8 +210,8 @@ ScratchDir::~ScratchDir() {
 void PixavueTest::SetUp() {
   platform_.SetEcho(false);
   SetPlatform(&platform_);
-  g_settings = Settings{};
-  g_slideShow = SlideShowOptions{};
+  PublishSettings(Settings{});
+  PublishSlideShowOptions(SlideShowOptions{});
   g_swapperCheck = 0;
   g_warnings = true;
   g_loadCancel = false;

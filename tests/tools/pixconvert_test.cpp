@@ -26,8 +26,9 @@ class PixconvertTest : public test::PixavueTest {
     for (int i = 0; i < 40 * 30; ++i) px[i] = static_cast<uint8_t>((i % 40) / 7);
     uint8_t r[256] = {0, 255, 0, 0, 255, 128}, g[256] = {0, 0, 255, 0, 255, 128},
             b[256] = {0, 0, 0, 255, 255, 128};
-    g_settings.saveFormat = kSaveWinBmp;
-    ASSERT_EQ(WriteBMP(dir_.File("in.bmp").c_str(), px.data(), 40, 30, r, g, b, 6), 0);
+    ChangeSettings([&](Settings& s) { s.saveFormat = kSaveWinBmp; });
+    ASSERT_EQ(WriteBMP(dir_.File("in.bmp").c_str(), px.data(), 40, 30, r, g, b, 6,
+                       *SettingsSnapshot()), 0);
     original_ = test::ExpandPicture(px.data(), 40, 30, r, g, b);
   }
 
