@@ -469,7 +469,7 @@ std::string ReservePartName(int& next, bool& reserved) {
 // Writes one image of a broken-apart file (top row first in `pixels`, turned bottom row first
 // here) as an uncompressed OS/2 bitmap "mpgifNN.bmp" in the current folder, with the next free
 // number of the series. The BMP writer gets a copy of the load's options that asks for that
-// form; the options in force are not touched.
+// form (Os2BitmapOptions); the options in force are not touched.
 void WritePart(int& nextNumber, uint8_t* pixels, int32_t width, int32_t height,
                const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                const Settings& options) {
@@ -477,10 +477,8 @@ void WritePart(int& nextNumber, uint8_t* pixels, int32_t width, int32_t height,
   bool reserved = false;
   const std::string name = ReservePartName(nextNumber, reserved);
   if (name.empty()) return;
-  Settings partOptions = options;
-  partOptions.saveFormat = kSaveOs2Bmp;
-  partOptions.rleEncode = 0;
-  if (WriteBMP(name.c_str(), pixels, width, height, red, green, blue, 256, partOptions) != 0 &&
+  if (WriteBMP(name.c_str(), pixels, width, height, red, green, blue, 256,
+               Os2BitmapOptions(options)) != 0 &&
       reserved) {
     struct stat st;
     if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)

@@ -64,7 +64,15 @@ class QtPlatform : public QObject, public Platform {
   using MessageHook = std::function<int(const MessageRequest&)>;
   void SetMessageHook(MessageHook hook);
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
+  // Runs `work` later on the GUI thread. It travels as an event of its own, which Qt deletes on
+  // that thread once it has run: after the hand-off nothing of it is touched by the posting
+  // thread (a queued functor's slot object can be freed by either thread, which the thread
+  // checker cannot see ordered through Qt's uninstrumented reference count).
+  void Post(std::function<void()> work);
   // Runs `f` on the GUI thread and waits for it to finish. `f` must not refer to the caller's
   // stack: a worker stops waiting when the program begins to end (f then runs later or never).
   // False when f did not (or may not yet have) run: no application, or the program is ending.

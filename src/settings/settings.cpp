@@ -48,6 +48,13 @@ void ChangeSlideShowOptions(const std::function<void(SlideShowOptions&)>& change
   PublishSlideShowOptions(copy);
 }
 
+Settings Os2BitmapOptions(const Settings& options) {
+  Settings bitmap = options;
+  bitmap.saveFormat = kSaveOs2Bmp;
+  bitmap.rleEncode = 0;
+  return bitmap;
+}
+
 namespace {
 
 void PutWord(uint8_t* p, int32_t v) {

@@ -109,6 +109,10 @@ void ChangeSlideShowOptions(const std::function<void(SlideShowOptions&)>& change
 void PublishSettings(const Settings& settings);
 void PublishSlideShowOptions(const SlideShowOptions& options);
 
+// `options` for writing an uncompressed OS/2 bitmap: save format 508, "RLE Encode" off (the
+// GIF break-apart and the batch conversion hand the BMP writer such a copy).
+Settings Os2BitmapOptions(const Settings& options);
+
 // Byte images of the two blocks, in the file's little-endian layout.
 void PackOptionBlock(const Settings& settings, uint8_t out[kOptionBlockSize]);
 void UnpackOptionBlock(const uint8_t in[kOptionBlockSize], Settings& settings);

@@ -47,12 +47,9 @@ void BatchThreadBody(WorkerControl&) {
       g_picture.colorCount = 256;
       // An uncompressed OS/2 bitmap, whatever the saved format: the writer gets a copy of the
       // options that asks for it.
-      Settings bitmap = *options;
-      bitmap.saveFormat = kSaveOs2Bmp;
-      bitmap.rleEncode = 0;
       if (WriteBMP(g_batch.output.c_str(), g_picture.pixels.data(), g_picture.width,
                    g_picture.height, g_picture.red, g_picture.green, g_picture.blue, 256,
-                   bitmap) != 0)
+                   Os2BitmapOptions(*options)) != 0)
         exitCode = kExitFatal;
     }
   }

@@ -221,8 +221,8 @@ int SavePicture(const SaveJob& job, const Settings& saveOptions) {
   SaveCopy copy;
   if (PrepareCopy(job, options, copy)) {
     BlackFirst(copy);
-    // Asked to stop while the copy was made: nothing is written.
-    result = WriteStopped() ? kWriteStopped : CallWriter(job.path, copy, options, compression);
+    // A stop asked for meanwhile is met by the writer at its first row.
+    result = CallWriter(job.path, copy, options, compression);
   }
   copy.pixels.Reset();
 

@@ -1,5 +1,7 @@
 #include "color/system_dither.h"
 
+#include "color/display_palette.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,11 +145,9 @@ class SystemDitherTest : public test::PixavueTest {
   test::ScratchDir dir_;
 };
 
-TEST_F(SystemDitherTest, BuildWritesTheTableFileWithProgressAndRestoresTheOption) {
-  ChangeSettings([&](Settings& s) { s.aggressivePalette = 1; });
+TEST_F(SystemDitherTest, BuildWritesTheTableFileWithProgress) {
   std::string path = dir_.File("Pixavue.dth");
   BuildDitherTable(path, DitherTableBuildPacing{0, false});
-  EXPECT_EQ(SettingsSnapshot()->aggressivePalette, 1);
   EXPECT_TRUE(platform_.MenuStates().empty());  // loads may run meanwhile: menus are theirs
   auto titles = platform_.Titles();
   ASSERT_EQ(titles.size(), 513u);
@@ -436,13 +436,28 @@ TEST_F(SystemDitherTest, BuildQuestionDefaultsToNo) {
 
 // The build runs in a worker; stopping it ends it early without writing a table.
 TEST_F(SystemDitherTest, StoppedBuildWritesNothing) {
-  ChangeSettings([&](Settings& s) { s.aggressivePalette = 1; });
   std::string path = dir_.File("Pixavue.dth");
   ThreadSlot slot("build");
   ASSERT_TRUE(slot.Start([&](WorkerControl&) { BuildDitherTable(path); }));
   EXPECT_TRUE(slot.StopAndWait(std::chrono::seconds(10)));
   EXPECT_TRUE(test::ReadFileBytes(path).empty());
-  EXPECT_EQ(SettingsSnapshot()->aggressivePalette, 1);
+}
+
+// "Aggressive on Palette" is out of effect while the table is built, but the option stays the
+// user's: switched off meanwhile (Alt+A on the GUI thread), it is still off when the build ends.
+TEST_F(SystemDitherTest, AggressivePaletteToggledDuringTheBuildIsKept) {
+  ChangeSettings([](Settings& s) { s.aggressivePalette = 1; });
+  EXPECT_TRUE(AggressivePaletteInEffect(*SettingsSnapshot()));
+  // The long start delay keeps the build running until it is stopped.
+  const std::string path = dir_.File("Pixavue.dth");
+  ASSERT_TRUE(g_ditherTableSlot.Start(
+      [&](WorkerControl&) { BuildDitherTable(path, DitherTableBuildPacing{60000, true}); }));
+  EXPECT_FALSE(AggressivePaletteInEffect(*SettingsSnapshot()));
+  ChangeSettings([](Settings& s) { s.aggressivePalette = 0; });
+  ASSERT_TRUE(g_ditherTableSlot.StopAndWait(std::chrono::seconds(10)));
+  EXPECT_EQ(SettingsSnapshot()->aggressivePalette, 0);
+  ChangeSettings([](Settings& s) { s.aggressivePalette = 1; });
+  EXPECT_TRUE(AggressivePaletteInEffect(*SettingsSnapshot()));
 }
 
 // Where nobody can act on "delete Pixavue.pal" (batch mode), and while the background build is

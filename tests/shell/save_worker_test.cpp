@@ -1,7 +1,12 @@
 #include "shell/save_worker.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "core/save_state.h"
 #include "core/thread_slots.h"
@@ -53,6 +58,35 @@ class SaveWorkerTest : public test::PixavueTest {
     if (!px) return {};
     if (colors) *colors = count;
     return test::ExpandPicture(px.data(), w, h, r, g, b);
+  }
+
+  // A width x height picture of four colours in diagonal stripes.
+  static void LargePicture(int32_t width, int32_t height) {
+    Picture& pic = g_picture;
+    pic.width = width;
+    pic.height = height;
+    const size_t n = static_cast<size_t>(width) * height;
+    pic.pixels = Block::Adopt(static_cast<uint8_t*>(std::malloc(n)), n);
+    for (size_t i = 0; i < n; ++i) pic.pixels[i] = static_cast<uint8_t>((i % width + i / width) / 7 % 4);
+  }
+
+  std::vector<std::string> FolderEntries() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The size of the save's temporary file (named while AtomicFile makes named ones), -1 while
+  // there is none.
+  int64_t TemporarySize() {
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      std::error_code ec;
+      const auto size = e.file_size(ec);
+      if (e.path().filename().string().rfind(".pixavue-", 0) == 0 && !ec)
+        return static_cast<int64_t>(size);
+    }
+    return -1;
   }
 
   test::RgbImage Original() {
@@ -241,6 +275,64 @@ TEST_F(SaveWorkerTest, TheWorkerThreadSavesAndClearsItsSlot) {
   ASSERT_TRUE(g_saveSlot.Wait(std::chrono::seconds(10)));
   EXPECT_FALSE(g_saveSlot.Busy());
   EXPECT_EQ(test::CountDifferentPixels(ReadBack(dir_.File("thread.tga")), Original()), 0);
+}
+
+// Every writer checks the stop signal per row: a save stopped before its rows (the end of the
+// program asks that) returns kWriteStopped without a word, the old file keeps its bytes and no
+// temporary file is left beside it.
+TEST_F(SaveWorkerTest, EveryWriterStopsWhenAskedAndKeepsTheOldFile) {
+  AtomicFile::SetNamedTemporaryForTesting(true);
+  LargePicture(300, 200);
+  const Bytes old = {'o', 'l', 'd', '\n'};
+  const std::string target = dir_.File("target");
+  ASSERT_TRUE(test::WriteFileBytes(target, old));
+  for (const char* word : {"gif", "jpeg", "os2", "windoze_rle", "tiff_lzw", "x11", "sun", "targa",
+                           "targa_rle", "pbm_ascii", "pbm_raw", "pcx"}) {
+    SCOPED_TRACE(word);
+    ASSERT_TRUE(ApplySaveFormatWord(word, options_));
+    ThreadSlot slot("save");
+    int result = -1;
+    {
+      // Held while the save starts, so that the pause comes before the writer's first row.
+      std::lock_guard lock(PictureMutex());
+      ASSERT_TRUE(slot.Start([&](WorkerControl&) { result = SavePicture({target}, options_); }));
+      slot.Pause();
+    }
+    ASSERT_TRUE(slot.StopAndWait(std::chrono::seconds(10)));
+    EXPECT_EQ(result, kWriteStopped);
+    EXPECT_EQ(test::ReadFileBytes(target), old);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"target"});
+  }
+  EXPECT_TRUE(platform_.Messages().empty());
+  EXPECT_EQ(JpegGate().PostCount(), 1);
+  AtomicFile::SetNamedTemporaryForTesting(false);
+}
+
+// A large save stopped half-way, with part of it already on disk, leaves the old file byte for
+// byte and removes what it had written.
+TEST_F(SaveWorkerTest, ASaveStoppedHalfWayKeepsTheOldFileByteForByte) {
+  AtomicFile::SetNamedTemporaryForTesting(true);
+  LargePicture(3000, 2000);  // about 24 MB of text: far more than is written before the stop
+  options_.saveColors = kSaveGrayscale;
+  ASSERT_TRUE(ApplySaveFormatWord("pbm_ascii", options_));
+  Bytes old(5000);
+  for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<uint8_t>(i * 7);
+  const std::string target = dir_.File("picture.pgm");
+  ASSERT_TRUE(test::WriteFileBytes(target, old));
+
+  ThreadSlot slot("save");
+  int result = -1;
+  ASSERT_TRUE(slot.Start([&](WorkerControl&) { result = SavePicture({target}, options_); }));
+  // Once its first output has reached the disk, the save is held at its next row and stopped.
+  while (TemporarySize() <= 0 && slot.Busy()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  slot.Pause();
+  ASSERT_TRUE(slot.Busy()) << "the save ended before it was stopped";
+  ASSERT_TRUE(slot.StopAndWait(std::chrono::seconds(10)));
+  EXPECT_EQ(result, kWriteStopped);
+  EXPECT_EQ(test::ReadFileBytes(target), old);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"picture.pgm"});
+  EXPECT_TRUE(platform_.Messages().empty());
+  AtomicFile::SetNamedTemporaryForTesting(false);
 }
 
 }  // namespace
