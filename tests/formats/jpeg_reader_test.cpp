@@ -250,7 +250,7 @@ TEST_F(JpegReaderTest, ColourFilesReduceTo256ColoursWithinPsnrBounds) {
     for (auto [method, bound] : {std::pair{kDitherBuiltIn, b.builtIn}, std::pair{kDitherQuick, b.quick},
                                  std::pair{kDitherBest, b.best}, std::pair{kDitherSlow, b.slow}}) {
       SCOPED_TRACE(std::string(b.file) + " method " + std::to_string(method));
-      ChangeSettings([&](Settings& s) { s.jpegDither = method; });
+      ChangeSettings([method = method](Settings& s) { s.jpegDither = method; });
       Loaded l = LoadFile(test::TestDataPath(b.file));
       ASSERT_FALSE(l.pixels.empty());
       EXPECT_GE(test::Psnr(l.Rgb(), ref), bound);

@@ -190,7 +190,7 @@ TEST_F(JpegWriterTest, QualityReachesTheQuantizationTables) {
   // The first luminance value of the standard table is 16: 16 at quality 50, 1 at 100.
   for (auto [quality, first] : {std::pair{50, 16}, {100, 1}, {25, 32}}) {
     SCOPED_TRACE(testing::Message() << "quality " << quality);
-    ChangeSettings([&](Settings& s) { s.jpegQuality = quality; });
+    ChangeSettings([quality = quality](Settings& s) { s.jpegQuality = quality; });
     Bytes dqt = Segment(Write(pixels, 64, 48, p, 256), 0xDB);
     ASSERT_GE(dqt.size(), 65u);
     EXPECT_EQ(dqt[0] & 0xF0, 0) << "8-bit table";
