@@ -96,5 +96,23 @@ TEST_F(ExitTest, ASaveThatNeverStopsEndsTheProcessWithCodeEight) {
       ::testing::ExitedWithCode(8), "");
 }
 
+// However the program ends, a save that cannot be stopped ends the process with code 8; any other
+// worker that will not stop leaves the code the program ended with.
+TEST_F(ExitTest, AtTheEndASaveThatWillNotStopGivesCodeEight) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (ThreadSlot* slot : {&g_saveSlot, &g_loadSlot}) {
+    EXPECT_EXIT(
+        {
+          std::atomic<bool> forever{true};
+          slot->Start([&](WorkerControl&) {
+            while (forever) std::this_thread::sleep_for(5ms);
+          });
+          EndWorkers(3, 50ms);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(slot == &g_saveSlot ? 8 : 3), "");
+  }
+}
+
 }  // namespace
 }  // namespace pixavue
