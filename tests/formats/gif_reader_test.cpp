@@ -697,6 +697,7 @@ TEST_F(GifMultiImageTest, AnsweredNoShowsTheFirstImageAndWritesNothing) {
   EXPECT_TRUE(FilesWritten().empty());
 }
 
+// The parts are uncompressed OS/2 bitmaps whatever save format the load's options name.
 TEST_F(GifMultiImageTest, AnsweredYesWritesEveryImageAndShowsTheLast) {
   ChangeSettings([&](Settings& s) {
     s.saveFormat = kSaveJpeg;
@@ -711,8 +712,6 @@ TEST_F(GifMultiImageTest, AnsweredYesWritesEveryImageAndShowsTheLast) {
   EXPECT_EQ(d.TopDown(), gif_.p3);
   EXPECT_STREQ(d.info.resolution, "10 x 3");
   EXPECT_EQ(platform_.Messages().size(), 1u);  // asked once only
-  EXPECT_EQ(SettingsSnapshot()->saveFormat, kSaveJpeg);
-  EXPECT_EQ(SettingsSnapshot()->rleEncode, 1);
   EXPECT_EQ(FilesWritten(), (std::vector<std::string>{"mpgif01.bmp", "mpgif02.bmp", "mpgif03.bmp"}));
 
   struct Part {
@@ -731,7 +730,8 @@ TEST_F(GifMultiImageTest, AnsweredYesWritesEveryImageAndShowsTheLast) {
     SCOPED_TRACE(part.name);
     int w = 0, h = 0;
     std::vector<uint8_t> pixels, map;
-    ASSERT_TRUE(ReadBmp8(dir_.File(part.name), w, h, pixels, map));
+    ASSERT_TRUE(ReadBmp8(dir_.File(part.name), w, h, pixels, map));  // uncompressed
+    EXPECT_EQ(test::ReadFileBytes(dir_.File(part.name))[14], 64);    // OS/2 2.x header
     EXPECT_EQ(w, part.width);
     EXPECT_EQ(h, part.height);
     EXPECT_EQ(pixels, *part.pixels);
