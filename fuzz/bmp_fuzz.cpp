@@ -9,7 +9,7 @@
 #include "core/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pixavue::fuzz::Quiet();
+  const pixavue::fuzz::QuietInput quiet;
   pixavue::ByteSource source;
   source.OpenMemory(data, size);
   int32_t width = 0, height = 0, colors = 256;

@@ -10,7 +10,7 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pixavue::fuzz::Quiet();
+  const pixavue::fuzz::QuietInput quiet;
   static const std::string base = pixavue::fuzz::ScratchFolder() + "/Pixavue";
   if (size < 1) return 0;
   const bool fill = (data[0] & 1) != 0;

@@ -22,7 +22,8 @@ namespace pixavue::fuzz {
 // maximum-size picture costs little per execution.
 constexpr int64_t kFuzzPixelLimit = int64_t{1} << 20;
 
-// A silent headless platform, warnings off, the low pixel limit. Idempotent.
+// A silent headless platform, warnings off, the low pixel limit. Idempotent; fuzz targets take
+// it per input through QuietInput.
 inline HeadlessPlatform& Quiet() {
   static HeadlessPlatform platform;
   static const bool once = [] {
@@ -45,6 +46,22 @@ inline const Settings& QuietOptions() {
   }();
   return options;
 }
+
+// The quiet state of Quiet() for one input. When the input is done, the platform's record of
+// messages and titles is emptied, so that every input frees what it allocated: libFuzzer checks
+// each input for leaks only while inputs do (otherwise it turns the check off, saying that the
+// target "accumulates allocated memory in a global state").
+class QuietInput {
+ public:
+  QuietInput() : platform_(Quiet()) {}
+  ~QuietInput() { platform_.Clear(); }
+  QuietInput(const QuietInput&) = delete;
+  QuietInput& operator=(const QuietInput&) = delete;
+  HeadlessPlatform& platform() { return platform_; }
+
+ private:
+  HeadlessPlatform& platform_;
+};
 
 // A folder of our own under the temporary directory, removed with its contents at exit.
 inline const std::string& ScratchFolder() {

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pixavue;
-  HeadlessPlatform& platform = pixavue::fuzz::Quiet();  // records titles; cleared per input
+  const pixavue::fuzz::QuietInput quiet;  // progress on: titles are recorded, and cleared
   static const int32_t kMethods[4] = {kDitherBuiltIn, kDitherQuick, kDitherBest, kDitherGray};
   Settings options;
   options.jpegDither = kMethods[size ? data[size - 1] % 4 : 0];
@@ -21,6 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t red[256], green[256], blue[256];
   PictureInfo info{};
   LoadJPEGFromSource(source, "fuzz.jpg", &width, &height, red, green, blue, &info, options);
-  platform.Clear();
   return 0;
 }

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pixavue;
-  pixavue::fuzz::Quiet();
+  const pixavue::fuzz::QuietInput quiet;
   ByteSource src;
   src.OpenMemory(data, size);
   int32_t width = 0, height = 0;

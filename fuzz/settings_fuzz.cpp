@@ -20,7 +20,7 @@ void ReadBack(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pixavue::fuzz::Quiet();
+  const pixavue::fuzz::QuietInput quiet;
   static const std::string path = pixavue::fuzz::ScratchFolder() + "/Pixavue.ini";
   std::vector<uint8_t> file(pixavue::kSettingsFileSize, 0);
   for (size_t i = 0; i < size && i < file.size(); ++i) file[i] = data[i];

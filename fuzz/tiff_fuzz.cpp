@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pixavue;
-  HeadlessPlatform& platform = pixavue::fuzz::Quiet();
+  const pixavue::fuzz::QuietInput quiet;
   ByteSource src;
   src.OpenMemory(data, size);
   int32_t width = 0, height = 0;
@@ -16,6 +16,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PictureInfo info{};
   LoadTIFFFromSource(src, "fuzz.tif", &width, &height, red, green, blue, &info,
                      pixavue::fuzz::QuietOptions());
-  platform.Clear();
   return 0;
 }

@@ -7,7 +7,7 @@
 #include "formats/utah_rle_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pixavue::fuzz::Quiet();
+  const pixavue::fuzz::QuietInput quiet;
   pixavue::ByteSource src;
   src.OpenMemory(data, size);
   int32_t width = 0, height = 0;

@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the X11 bitmap reader.
 #include <cstdint>
 
+#include "fuzz_support.h"
+
 #include "formats/x11_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pixavue;
-  SetPixelLimit(16 << 20);
-  g_warnings = false;
+  const pixavue::fuzz::QuietInput quiet;
+  SetPixelLimit(16 << 20);  // a bitmap takes a byte per pixel: larger ones still decode quickly
   ByteSource src;
   src.OpenMemory(data, size);
   int32_t width = 0, height = 0;

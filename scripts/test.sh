@@ -16,20 +16,12 @@ if [ -f "$testdata/MANIFEST.tsv" ]; then
   testdata_found=1
 fi
 export PIXAVUE_TESTDATA=$testdata
-skipped=0
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
 
-# Runs ctest in a build folder; `skipped` keeps the largest number of tests a run skipped.
+# Runs ctest in a build folder ($1) with a time limit per test ($2); the results, skips with
+# their reasons included, go to Testing/ctest-junit.xml there for the closing report.
 run_ctest() {
-  set +e
-  ctest --test-dir "$1" --output-on-failure -j"$jobs" --timeout "$2" 2>&1 | tee "$log"
-  local status=${PIPESTATUS[0]}
-  set -e
-  local n
-  n=$(grep -c '\*\*\*Skipped' "$log" || true)
-  [ "$n" -le "$skipped" ] || skipped=$n
-  return "$status"
+  ctest --test-dir "$1" --output-on-failure -j"$jobs" --timeout "$2" \
+    --output-junit "$1/Testing/ctest-junit.xml"
 }
 
 echo "== ordinary build and tests"
@@ -93,12 +85,13 @@ for src in "$top"/fuzz/*_fuzz.cpp; do
     exit 1
   fi
 done
-if [ "$skipped" -gt 0 ]; then
+skipped=$("$top/scripts/skipped-tests.sh" ordinary="$top/build/test/Testing/ctest-junit.xml" \
+  sanitizer="$top/build/asan/Testing/ctest-junit.xml")
+if [ -n "$skipped" ]; then
+  echo "== all tests passed, but some $skipped"
   if [ "$testdata_found" -eq 0 ]; then
-    echo "== all tests passed, but $skipped tests were skipped: the reference pictures were not found at $testdata;"
-    echo "   set PIXAVUE_TESTDATA to the testdata folder (e.g. PIXAVUE_TESTDATA=/path/to/shared/testdata ./scripts/test.sh)"
-  else
-    echo "== all tests passed; $skipped tests were skipped (see SKIPPED above)"
+    echo "   The reference pictures were not found at $testdata; set PIXAVUE_TESTDATA to the"
+    echo "   testdata folder (e.g. PIXAVUE_TESTDATA=/path/to/shared/testdata ./scripts/test.sh)."
   fi
 else
   echo "== all tests passed"

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,9 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 
 int main(int argc, char** argv) {
   using pixavue::CommandLine;
+  // Output into a pipe or FIFO whose reader has gone (pixavue -b IN /dev/stdout | ...) is a
+  // write error that the writer reports, not a silent end by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   // The command line is read before anything else: with the starting folder, before the
   // settings' startup folder can change it; and help, version and mistakes need no display.
   const std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,8 +1,8 @@
 // pixdump FILE: loads FILE through the program's loading pipeline without any window and writes
 // the resulting 8-bit picture as a binary PPM (P6) on standard output. One line on standard
-// error gives width, height, colour count, format text and note text, separated by tabs.
-// Exit status 1 when the file could not be read (the built-in picture replaced it), 2 on a
-// usage or output error.
+// error gives width, height, colour count, format text and note text, separated by tabs; when
+// the file could not be read, a line before it says why. Exit status 1 when the file could not
+// be read (the built-in picture replaced it), 2 on a usage or output error.
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,9 +29,10 @@ constexpr const char* kUsage =
     "       pixdump --help | --version\n"
     "Loads FILE as Pixavue does, without a window, and writes the picture as a binary PPM\n"
     "on standard output. One line on standard error gives width, height, colour count,\n"
-    "format text and note text, separated by tabs. Exit status: 0 when the file was read,\n"
-    "1 when it could not be (the built-in picture is written instead), 2 on a usage or\n"
-    "output error. Options come from $PIXAVUEINI/Pixavue.ini when it exists.\n"
+    "format text and note text, separated by tabs; when the file cannot be read, a line\n"
+    "before it says why. Exit status: 0 when the file was read, 1 when it could not be (the\n"
+    "built-in picture is written instead), 2 on a usage or output error. Options come from\n"
+    "$PIXAVUEINI/Pixavue.ini when it exists.\n"
     "Use \"pixdump -- FILE\" for a file whose name begins with '-'.\n";
 
 }  // namespace
@@ -68,8 +69,9 @@ int main(int argc, char** argv) {
   ChangeSettings([](Settings& s) { s.displaySystemPalette = 0; });
   g_batch.active = true;  // no window, no palette realisation
 
-  g_picture.loadName.Set(file);
-  LoadPictureFile(*SettingsSnapshot());
+  const LoadOutcome loaded =
+      LoadPictureFile(file, OnLoadFailure::kBuiltInPicture, *SettingsSnapshot());
+  if (!loaded.loaded) std::fprintf(stderr, "pixdump: %s\n", loaded.message.c_str());
   const Picture& pic = g_picture;
 
   // Top row first, through the palette, one row at a time.
@@ -90,5 +92,5 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "%d\t%d\t%d\t%s\t%s\n", pic.width, pic.height, pic.colorCount,
                pic.info.format, pic.info.note);
   if (!written) return 2;
-  return pic.loadName.Is(kInternalImageName) ? 1 : 0;
+  return loaded.loaded ? 0 : 1;
 }

@@ -38,4 +38,9 @@ void DarkenPalette(uint8_t* red, uint8_t* green, uint8_t* blue, int32_t colorCou
   EachChannel(red, green, blue, colorCount, [](int v) { return std::max(v - kBrightnessStep, 0); });
 }
 
+void AddToPalette(uint8_t* red, uint8_t* green, uint8_t* blue, int32_t colorCount, int64_t delta) {
+  const int d = static_cast<int>(std::clamp<int64_t>(delta, -255, 255));
+  EachChannel(red, green, blue, colorCount, [d](int v) { return std::clamp(v + d, 0, 255); });
+}
+
 }  // namespace pixavue

@@ -15,4 +15,8 @@ void BrightenPalette(uint8_t* red, uint8_t* green, uint8_t* blue, int32_t colorC
 // Key "D": each channel value v becomes max(v - 10, 0).
 void DarkenPalette(uint8_t* red, uint8_t* green, uint8_t* blue, int32_t colorCount);
 
+// The script commands "brighten n" and "darken n": each channel value v becomes v + delta, kept
+// within 0 .. 255 (brighten n adds n, darken n subtracts it; a negative n works the other way).
+void AddToPalette(uint8_t* red, uint8_t* green, uint8_t* blue, int32_t colorCount, int64_t delta);
+
 }  // namespace pixavue

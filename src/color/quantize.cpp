@@ -9,6 +9,8 @@
 // at a time. Nothing here writes to the source buffer.
 #include "color/quantize.h"
 
+#include "color/fine_quantize.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -930,6 +932,15 @@ int QuantizeTrueColor(const uint8_t* rgb, int32_t width, int32_t height, int lim
           SetStatusTitle("Doing Gray Dither");
           result = MapGray(rgb, width, height, red, green, blue, out.data());
           break;
+        case kDitherFine: {
+          SetStatusTitle("Doing Fine Dither");
+          const FineResult fine = ReduceFine(rgb, width, height, limit, red, green, blue,
+                                             out.data(), options.showLoadProgress != 0);
+          result = fine == FineResult::kDone        ? Outcome::kDone
+                   : fine == FineResult::kCancelled ? Outcome::kCancelled
+                                                    : Outcome::kNoMemory;
+          break;
+        }
         default:
           SetStatusTitle("Doing Slow Dither");
           result = DitherSlow(rgb, width, height, limit, red, green, blue, out.data(), options);

@@ -10,11 +10,11 @@ namespace pixavue {
 
 // Reduces width x height RGB pixels (red, green, blue bytes, rows without padding) to at most
 // `limit` colours (values outside 1..256 mean 256) with one of the methods 605 Quick, 609 Best,
-// 608 Slow, 635 Gray (anything else: Slow). The options are those of the calling job: with
-// "Display Using System Palette" on, Quick is used whatever the method; with "Check Whether
-// Quantizing Needed" on (and not Gray), pictures with few enough colours are mapped exactly.
-// Writes the palette into red/green/blue and stores a new width x height index buffer (same
-// row order as the source) in `indices`.
+// 608 Slow, 635 Gray, or the addition 641 Fine (color/fine_quantize.h); anything else: Slow.
+// The options are those of the calling job: with "Display Using System Palette" on, Quick is
+// used whatever the method; with "Check Whether Quantizing Needed" on (and not Gray), pictures
+// with few enough colours are mapped exactly. Writes the palette into red/green/blue and stores
+// a new width x height index buffer (same row order as the source) in `indices`.
 // Returns 0 on success, 1 when the source is missing, memory runs out or the load was
 // cancelled (indices is then empty). The source is not changed.
 //

@@ -207,11 +207,50 @@ bool AtomicFile::Open(const std::string& targetPath) {
       Fail(EEXIST);
       return false;
     }
+    // A file the user may not write is not replaced behind its back, even where the folder
+    // would allow it: the same answer as the shell's `>` gives.
+    if (faccessat(AT_FDCWD, finalPath_.c_str(), W_OK, AT_EACCESS) != 0) {
+      Fail(errno);
+      return false;
+    }
+    if (MustWriteInPlace(st)) return OpenInPlace(st);
     old = {st.st_mode, st.st_uid, st.st_gid};
     replacing = true;
   }
   if (!CreateTemporary(replacing ? &old : nullptr)) return false;
   mode_ = Mode::Replace;
+  return true;
+}
+
+bool AtomicFile::MustWriteInPlace(const struct stat& file) const {
+  // Replacing would split the hard links: the other names would keep the old picture.
+  if (file.st_nlink > 1) return true;
+  // No new name can be made in the folder, or the old name cannot be taken over: a folder
+  // with the sticky bit (/tmp) keeps a file of another owner from being renamed over.
+  if (faccessat(AT_FDCWD, folder_.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return true;
+  struct stat dir;
+  const uid_t me = geteuid();
+  return me != 0 && stat(folder_.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+         file.st_uid != me && dir.st_uid != me;
+}
+
+bool AtomicFile::OpenInPlace(const struct stat& file) {
+  int fd = open(finalPath_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    Fail(errno);
+    return false;
+  }
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || opened.st_dev != file.st_dev || opened.st_ino != file.st_ino) {
+    close(fd);
+    Fail(EEXIST);  // replaced by another file since the first look
+    return false;
+  }
+  // The old contents stay until Commit, so that a failed or stopped write leaves them whole;
+  // only the final write itself can be cut short.
+  fd_ = fd;
+  mode_ = Mode::InPlace;
+  holding_ = true;
   return true;
 }
 
@@ -257,11 +296,15 @@ bool AtomicFile::CreateTemporary(const OldFile* old) {
     }
   }
   if (old) {
-    // Only root may give a file away; otherwise the new file stays ours. The mode follows the
-    // owner change, which clears the set-id bits.
-    if (fchown(fd, old->uid, old->gid) != 0) {
-    }
-    fchmod(fd, old->mode & 07777);
+    // Only root may give a file away; otherwise the new file stays ours, and keeps the old
+    // group when we belong to it. The mode follows the owner change (which clears the set-id
+    // bits), without a set-id bit for an owner or group the file no longer has.
+    const bool ownerKept = fchown(fd, old->uid, old->gid) == 0;
+    const bool groupKept = ownerKept || fchown(fd, static_cast<uid_t>(-1), old->gid) == 0;
+    mode_t mode = old->mode & 07777;
+    if (!ownerKept) mode &= ~static_cast<mode_t>(S_ISUID);
+    if (!groupKept) mode &= ~static_cast<mode_t>(S_ISGID);
+    fchmod(fd, mode);
   }
   fd_ = fd;
   return true;
@@ -375,8 +418,13 @@ bool AtomicFile::Commit() {
     return false;
   }
   Flush();
-  if (mode_ == Mode::Straight) {
+  if (mode_ == Mode::Straight || mode_ == Mode::InPlace) {
     if (!failed_ && holding_) WriteOut(held_.data(), held_.size());
+    if (mode_ == Mode::InPlace) {
+      // Written over from the start, then cut to the new length and synced.
+      if (!failed_ && ftruncate(fd_, static_cast<off_t>(held_.size())) != 0) Fail(errno);
+      if (!failed_ && fsync(fd_) != 0) Fail(errno);
+    }
     if (close(fd_) != 0 && errno != EINTR) Fail(errno);
     fd_ = -1;
     held_.clear();

@@ -5,6 +5,14 @@
 //   - a regular file (or a new name) is written to an unnamed temporary file in the same
 //     folder, which gets a name and replaces the target only when everything was written and
 //     synced; a process killed while writing leaves nothing behind;
+//   - the replaced file keeps its mode, and its owner and group where the process may give
+//     them; a file the user may not write is refused ("Permission denied"), as the shell's `>`
+//     would refuse it;
+//   - a file with more than one name (hard links), or in a folder where it cannot be replaced
+//     (no right to write the folder, or another owner's file in a sticky folder such as /tmp),
+//     is written in place: the output is held until complete and then written over the old
+//     contents and cut to length. Only such a write can be cut short by a failure of the final
+//     write itself (a full disk, a crash); until then the old contents stay whole;
 //   - a symbolic link is followed to the file it names, which is replaced; the link stays;
 //   - a device or a FIFO is written straight into (it is never replaced) and its errors (a full
 //     /dev/full) are reported; output to a FIFO or pipe is held until it is complete, as it
@@ -13,6 +21,7 @@
 // Write errors are detected and reported, never passed off as success.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -60,7 +69,7 @@ class AtomicFile {
   std::string Reason() const;
 
   // Completes the output: flushes, syncs and renames over the target, or writes everything
-  // into a device or FIFO. False (and a replaced target untouched) on any error, including an
+  // into a device, a FIFO or (in place) the old file. False (and a replaced target untouched) on any error, including an
   // earlier failed write.
   bool Commit();
   // Drops the partial output.
@@ -71,7 +80,7 @@ class AtomicFile {
   static void SetNamedTemporaryForTesting(bool named);
 
  private:
-  enum class Mode { Closed, Replace, Straight };
+  enum class Mode { Closed, Replace, Straight, InPlace };
   struct OldFile {
     mode_t mode;
     uid_t uid;
@@ -80,6 +89,9 @@ class AtomicFile {
 
   void Flush();
   void WriteOut(const uint8_t* data, size_t size);
+  // True when the existing regular file `file` must be written in place (see above).
+  bool MustWriteInPlace(const struct stat& file) const;
+  bool OpenInPlace(const struct stat& file);
   // The temporary file in folder_; `old` describes the file it replaces (null for a new one).
   bool CreateTemporary(const OldFile* old);
   bool LinkTemporary();
@@ -95,7 +107,7 @@ class AtomicFile {
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
   uint64_t written_ = 0;
-  bool holding_ = false;       // Straight into a pipe: the whole output is held until Commit
+  bool holding_ = false;  // into a pipe, or in place: the whole output is held until Commit
   std::vector<uint8_t> held_;
   bool failed_ = false;
   int errno_ = 0;        // errno of the first failure

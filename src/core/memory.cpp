@@ -88,13 +88,13 @@ std::string TempDirectory() {
   return "/tmp";
 }
 
-std::string MakeTempName(const std::string& prefix) {
+std::string MakeTempName(const std::string& prefix, const std::string& suffix) {
   std::string dir = TempDirectory();
   if (!dir.empty() && dir.back() == '/') dir.pop_back();
-  std::string pattern = dir + "/" + prefix + "XXXXXX";
+  std::string pattern = dir + "/" + prefix + "XXXXXX" + suffix;
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  int fd = mkstemp(buffer.data());
+  int fd = mkstemps(buffer.data(), static_cast<int>(suffix.size()));
   if (fd < 0) return {};
   close(fd);
   return std::string(buffer.data());

@@ -81,9 +81,9 @@ void SetCommittableMemoryQueryForTesting(CommittableMemoryQuery query);  // null
 // Directory for temporary files: $TEMP, else $TMP, else $TMPDIR, else /tmp.
 std::string TempDirectory();
 
-// Makes a unique temporary file name in TempDirectory() that begins with `prefix`. The file is
-// created exclusively (so no two runs collide) and left empty; the caller replaces or removes it.
-// Returns an empty string on failure.
-std::string MakeTempName(const std::string& prefix);
+// Makes a unique temporary file name in TempDirectory() that begins with `prefix` (and ends
+// with `suffix`). The file is created exclusively (so no two runs collide) and left empty; the
+// caller replaces or removes it. Returns an empty string on failure.
+std::string MakeTempName(const std::string& prefix, const std::string& suffix = "");
 
 }  // namespace pixavue

@@ -11,6 +11,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "formats/exif_orientation.h"
 #include "formats/jpeg_library.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
@@ -62,6 +63,7 @@ struct Decoder {
   ErrorManager err;
   SourceManager src;
   ProgressMonitor progress;
+  bool keepExif;  // keep APP1 segments for the EXIF Orientation
 };
 
 ErrorManager* ErrorsOf(j_common_ptr cinfo) { return JpegErrorsOf(cinfo); }
@@ -163,6 +165,7 @@ void RunStage(void* context) {
       jpeg_create_decompress(cinfo);
       break;
     case Stage::kHeader:
+      if (call.d->keepExif) jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
       jpeg_read_header(cinfo, TRUE);
       break;
     case Stage::kDimensions:
@@ -202,6 +205,7 @@ struct DecodeOutput {
   OutputMode mode = OutputMode::kGrey;
   int32_t width = 0;
   int32_t height = 0;
+  int orientation = 1;  // EXIF Orientation, 1 when there is none or it is not wanted
   uint8_t red[256] = {};
   uint8_t green[256] = {};
   uint8_t blue[256] = {};
@@ -259,10 +263,21 @@ bool ScanDataPlausible(const jpeg_decompress_struct& cinfo, uint64_t available) 
   return CheckClaimedData(available, blocks * 64, ratio, cinfo.image_width, cinfo.image_height, kErrorTitle);
 }
 
+// The Orientation of the first APP1 segment that holds EXIF data.
+int OrientationOf(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0)
+      continue;
+    return ExifOrientation(m->data, m->data_length);
+  }
+  return 1;
+}
+
 DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t end,
-                        std::vector<JOCTET>& inputBuffer, DecodeOutput& out,
+                        std::vector<JOCTET>& inputBuffer, bool upright, DecodeOutput& out,
                         const Settings& options) {
   std::memset(&d, 0, sizeof d);
+  d.keepExif = upright;
   jpeg_decompress_struct& cinfo = d.cinfo;
   cinfo.err = JpegStandardErrors(&d.err);
   d.err.pub.output_message = OutputMessage;
@@ -289,6 +304,7 @@ DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t 
   auto stopped = [&d]() { return d.err.cancelled ? DecodeResult::kCancelled : DecodeResult::kLibraryError; };
 
   if (RunLibjpeg(&d, Stage::kHeader, nullptr, 0) != 0) return stopped();
+  if (upright) out.orientation = OrientationOf(cinfo);
   out.mode = ChooseOutput(cinfo, options);
   if (RunLibjpeg(&d, Stage::kDimensions, nullptr, 0) != 0) return stopped();
   if (!CheckPictureSize(cinfo.output_width, cinfo.output_height, kErrorTitle)) return DecodeResult::kRefused;
@@ -373,7 +389,9 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
   std::vector<JOCTET> inputBuffer(kInputBufferSize);
   Decoder decoder;
   DecodeOutput out;
-  DecodeResult result = DecodeOnce(decoder, bytes, start, size, inputBuffer, out, options);
+  const bool upright = options.ignoreExifOrientation == 0;
+  DecodeResult result =
+      DecodeOnce(decoder, bytes, start, size, inputBuffer, upright, out, options);
 
   // A file cut inside a marker segment (a table or scan header of a later progressive scan)
   // makes the library fail on the end-of-image marker it is given in place of the missing
@@ -385,7 +403,7 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
     const uint64_t cut = LastMarkerStart(bytes, start, size);
     if (cut > start) {
       DecodeOutput retry;
-      result = DecodeOnce(decoder, bytes, start, cut, inputBuffer, retry, options);
+      result = DecodeOnce(decoder, bytes, start, cut, inputBuffer, upright, retry, options);
       if (result == DecodeResult::kDone) out = std::move(retry);
     }
     if (result == DecodeResult::kLibraryError) std::memcpy(decoder.err.message, firstMessage, sizeof firstMessage);
@@ -395,6 +413,13 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
   if (result != DecodeResult::kDone) return Block();
 
   Block pixels = std::move(out.pixels);
+  // A photo taken turned or mirrored is turned upright before its colours are reduced (the
+  // library's quantizer has already reduced them; its index picture is turned instead).
+  if (!TurnUpright(pixels, out.width, out.height, out.mode == OutputMode::kTrueColor ? 3 : 1,
+                   out.mode != OutputMode::kTrueColor, out.orientation)) {
+    ReaderFatal("Not enough memory for Image");
+    return Block();
+  }
   if (out.mode == OutputMode::kTrueColor) {
     const char* phase = options.showLoadProgress ? "JPEG Quantizing colors, takes awhile" : nullptr;
     pixels = ReduceTrueColor(pixels, out.width, out.height, out.red, out.green, out.blue,
@@ -414,6 +439,7 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
           static_cast<long>(size));
   SetResolutionText(*info, out.width, out.height);
   if (decoder.err.note[0] != '\0') SetNote(*info, "%s", decoder.err.note);
+  NoteUprightTurn(*info, out.orientation);
   return pixels;
 }
 

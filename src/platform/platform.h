@@ -12,7 +12,7 @@
 
 namespace pixavue {
 
-enum class MsgButtons { Ok, YesNo };
+enum class MsgButtons { Ok, YesNo, YesNoCancel };
 enum class MsgIcon { Error, Warning, Question, Information };
 
 // Message box answers, numbered as the script language and the dialogs expect them.

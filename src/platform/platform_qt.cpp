@@ -155,6 +155,11 @@ int QtPlatform::ShowBox(const MessageRequest& request) {
   if (request.buttons == MsgButtons::YesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(request.defaultAnswer == kAnswerYes ? QMessageBox::Yes : QMessageBox::No);
+  } else if (request.buttons == MsgButtons::YesNoCancel) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(request.defaultAnswer == kAnswerYes  ? QMessageBox::Yes
+                         : request.defaultAnswer == kAnswerNo ? QMessageBox::No
+                                                              : QMessageBox::Cancel);
   } else {
     box.setStandardButtons(QMessageBox::Ok);
   }
@@ -163,6 +168,7 @@ int QtPlatform::ShowBox(const MessageRequest& request) {
   if (ShutdownBegun()) return request.defaultAnswer;
   if (result == QMessageBox::Yes) return kAnswerYes;
   if (result == QMessageBox::No) return kAnswerNo;
+  if (request.buttons == MsgButtons::YesNoCancel) return kAnswerCancel;
   return request.buttons == MsgButtons::YesNo ? kAnswerNo : kAnswerOk;
 }
 

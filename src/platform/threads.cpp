@@ -71,6 +71,12 @@ bool WorkerControl::CheckPoint() {
   return stop_.load();
 }
 
+bool WorkerControl::SleepFor(std::chrono::milliseconds duration) {
+  std::unique_lock lock(mutex_);
+  cv_.wait_for(lock, duration, [&] { return stop_.load(); });
+  return stop_.load();
+}
+
 namespace detail {
 std::atomic<bool> g_shutdownBegun{false};
 constinit thread_local WorkerControl* t_currentWorker = nullptr;

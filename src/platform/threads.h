@@ -48,6 +48,9 @@ class WorkerControl {
   // A safe point: waits while the pause gate is closed (or until stop is requested).
   // Returns true when the worker should stop.
   bool CheckPoint();
+  // Waits `duration` unless stop is requested first (the pause gate is not looked at). Returns
+  // true when the worker should stop.
+  bool SleepFor(std::chrono::milliseconds duration);
   pid_t Tid() const { return tid_.load(); }
   void SetTid(pid_t tid) { tid_.store(tid); }
 

@@ -78,7 +78,7 @@ void ForEachWord(S& s, F&& f) {
       &s.browseMode,          &s.confirmOnDelete,    &s.saveAtDisplayedSize, &s.fixedWindowSize,
       &s.overrideSystemColors, &s.showLoadProgress,  &s.jpegSaveSmooth,      &s.saveLowPriority,
       &s.aggressivePalette,   &s.showInfoOnStartup,  &s.jpegSaveOptimize,    &s.lowPriorityRead,
-      &s.iconifyOnSave,       &s.displaySystemPalette, &s.rleEncode,         &s.reserved60,
+      &s.iconifyOnSave,       &s.displaySystemPalette, &s.rleEncode,         &s.ignoreExifOrientation,
       &s.checkQuantizeNeeded, &s.noTitleBarOnStartup, &s.jpegQuality,        &s.saveFormat,
       &s.saveColors,          &s.sortOrder,          &s.windowSizing,        &s.cropValue,
       &s.jpegSmoothFactor,    &s.jpegDither,         &s.ditherMethod};

@@ -24,6 +24,7 @@ enum SaveFormatId : int32_t {
   kSavePbmRaw = 529,
   kSaveTargaRle = 530,
   kSavePcx = 532,
+  kSavePng = 540,  // an addition: PNG (formats/png_writer.h)
 };
 enum SaveColorsId : int32_t { kSaveFullColor = 517, kSaveGrayscale = 518, kSaveBwDithered = 519 };
 enum SortOrderId : int32_t { kSortByDate = 150, kSortByName = 155 };
@@ -40,6 +41,7 @@ enum DitherMethodId : int32_t {
   kDitherBest = 609,
   kDitherBuiltIn = 633,  // JPEG only: the codec's own two-pass quantizer
   kDitherGray = 635,
+  kDitherFine = 641,  // an addition: Wu's cut, k-means, Floyd-Steinberg (color/fine_quantize.h)
 };
 
 // The option block (2740 bytes at file offset 80).
@@ -59,7 +61,10 @@ struct Settings {
   int32_t iconifyOnSave = 0;
   int32_t displaySystemPalette = 0;
   int32_t rleEncode = 0;
-  int32_t reserved60 = 0;
+  // An addition in the word the file left unused (offset 60 of the block, written 0): 0 turns
+  // photos upright by their EXIF Orientation, any other value shows them as stored. Files that
+  // never had the option read 0, so it is on.
+  int32_t ignoreExifOrientation = 0;
   int32_t checkQuantizeNeeded = 1;
   int32_t noTitleBarOnStartup = 0;
   int32_t jpegQuality = 75;

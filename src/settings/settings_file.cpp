@@ -138,12 +138,24 @@ int SaveWindowPositions(const std::string& path, const WindowPositions& position
   return 0;
 }
 
-int WriteOptionBlock(const std::string& path, int32_t swapperCheck, const Settings& settings) {
+int WriteOptionBlock(const std::string& path, int32_t swapperCheck, const Settings& settings,
+                     std::string* reason) {
   std::vector<uint8_t> bytes;
-  if (!ReadSettingsFile(path, bytes)) return 1;
+  if (!ReadSettingsFile(path, bytes)) {
+    bytes.assign(kSettingsFileSize, 0);
+    for (int offset = 12; offset < kOptionBlockOffset; offset += 4)
+      PutWord(bytes.data() + offset, kNeverSaved);
+    PackSlideShowBlock(*SlideShowSnapshot(), bytes.data() + kSlideShowBlockOffset);
+  }
   PutWord(bytes.data() + 8, swapperCheck);
   PackOptionBlock(settings, bytes.data() + kOptionBlockOffset);
-  return ReplaceSettingsFile(path, bytes) ? 0 : 1;
+  AtomicFile out(kSettingsFileSize);
+  if (out.Open(path)) {
+    out.Write(bytes.data(), bytes.size());
+    if (out.Commit()) return 0;
+  }
+  if (reason) *reason = out.Reason();
+  return 1;
 }
 
 int WriteSlideShowBlock(const std::string& path, const SlideShowOptions& options) {

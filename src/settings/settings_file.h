@@ -41,10 +41,14 @@ bool ReadWindowPositions(const std::string& path, WindowPositions& out);
 // success.
 int SaveWindowPositions(const std::string& path, const WindowPositions& positions);
 
-// The options notebook's Save: the swapper word (offset 8) and the option block (offset 80).
-// The slide-show options dialog's Save: the slide-show block (offset 2820).
-// Both write only into an existing 2852-byte file and report nothing; return 0 on success.
-int WriteOptionBlock(const std::string& path, int32_t swapperCheck, const struct Settings& settings);
+// The options notebook's Save: the swapper word (offset 8) and the option block (offset 80),
+// the rest of the file kept. A missing file, or one that is not a settings file, is written
+// whole (window positions never saved, the slide-show options in force). Returns 0 on success;
+// otherwise 1, with the system's reason in `reason` (when given). Reports nothing itself.
+int WriteOptionBlock(const std::string& path, int32_t swapperCheck, const struct Settings& settings,
+                     std::string* reason = nullptr);
+// The slide-show options dialog's Save: the slide-show block (offset 2820), written only into
+// an existing 2852-byte file; reports nothing; returns 0 on success.
 int WriteSlideShowBlock(const std::string& path, const struct SlideShowOptions& options);
 
 }  // namespace pixavue

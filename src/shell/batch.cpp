@@ -1,6 +1,7 @@
 #include "shell/batch.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -23,10 +24,10 @@ void BatchThreadBody(WorkerControl&) {
     std::lock_guard lock(PictureMutex());
     g_picture.pixels.Reset();
   }
-  g_picture.loadName.Set(g_batch.input);
 
   int exitCode = kExitOk;
-  if (!StartLoadThread()) {
+  LoadOutcome loaded;
+  if (!StartLoadThread(g_batch.input, OnLoadFailure::kBuiltInPicture, &loaded)) {
     exitCode = kExitFatal;
   } else {
     // Give the load a moment to start, then, for a slow batch, let it read at idle priority.
@@ -39,9 +40,10 @@ void BatchThreadBody(WorkerControl&) {
     }
     g_loadSlot.Wait(std::chrono::hours(24 * 365));
 
-    if (g_picture.loadName.Is(kInternalImageName)) {
+    if (!loaded.loaded) {
       // The input could not be read: writing the built-in picture would pass a failure off as
-      // a conversion. The reason is already in the note (and on standard error).
+      // a conversion.
+      std::fprintf(stderr, "pixavue: %s\n", loaded.message.c_str());
       exitCode = kExitFatal;
     } else {
       g_picture.colorCount = 256;

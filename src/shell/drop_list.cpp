@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
+#include "browse/slide_show_file.h"
+#include "core/file_kind.h"
 #include "core/memory.h"
 
 namespace pixavue {
 
 namespace {
-
-constexpr const char* kDropListPrefix = "pixvudrg";
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -71,50 +70,15 @@ std::vector<std::string> LocalFilesFromUriList(const std::string& uriList) {
   return files;
 }
 
-std::string WriteDropList(const std::vector<std::string>& files) {
-  std::string path = MakeTempName(kDropListPrefix);
-  if (path.empty()) return {};
-  // The file was just made exclusively for this run: writing into it cannot go anywhere else.
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) {
-    std::remove(path.c_str());
-    return {};
-  }
-  bool ok = std::fprintf(f, "%s\n%d\n", kSlideShowHeader, static_cast<int>(files.size())) > 0;
-  for (const std::string& name : files) ok = ok && std::fprintf(f, "%s\n", name.c_str()) >= 0;
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) {
-    std::remove(path.c_str());
-    return {};
-  }
-  return path;
-}
+std::string WriteDropList(const std::vector<std::string>& files) { return WriteDropSlideShow(files); }
 
 std::vector<std::string> ReadSlideShowNames(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string header, countLine;
-  if (!std::getline(in, header) || header.rfind("Pixavue", 0) != 0) return {};
-  if (!std::getline(in, countLine)) return {};
-  char* end = nullptr;
-  long count = std::strtol(countLine.c_str(), &end, 10);
-  if (end == countLine.c_str() || count <= 0) return {};
-  std::vector<std::string> names;
-  std::string line;
-  while (static_cast<long>(names.size()) < count && std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r')) line.pop_back();
-    size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos) continue;
-    names.push_back(line.substr(first));
-  }
-  return names;
+  // The first bytes tell a slide-show file, as the load command tells it.
+  SlideShowFile file;
+  if (ClassifyFile(path) != FileKind::kSlideShow || !ReadSlideShowFile(path, file)) return {};
+  return file.names;
 }
 
-bool IsDropListFile(const std::string& path) {
-  std::string dir = TempDirectory();
-  if (!dir.empty() && dir.back() == '/') dir.pop_back();
-  const std::string prefix = dir + "/" + kDropListPrefix;
-  return path.size() == prefix.size() + 6 && path.compare(0, prefix.size(), prefix) == 0;
-}
+bool IsDropListFile(const std::string& path) { return IsDropSlideShow(path); }
 
 }  // namespace pixavue

@@ -14,9 +14,6 @@ namespace pixavue {
 // URI makes the whole list unusable: the result is empty.
 std::vector<std::string> LocalFilesFromUriList(const std::string& uriList);
 
-// The header line of slide-show files and of the drop list.
-constexpr const char* kSlideShowHeader = "Pixavue SlideShow File";
-
 // Writes the drop list for several files into a new file of its own in the temporary folder
 // (named "pixvudrg" and a unique ending, created exclusively so that no other user's file or
 // link is ever written through). Returns its path, empty when it could not be written.

@@ -6,6 +6,7 @@
 #include "formats/jpeg_reader.h"
 #include "formats/metafile_reader.h"
 #include "formats/pcx_reader.h"
+#include "formats/png_reader.h"
 #include "formats/pnm_reader.h"
 #include "formats/sun_reader.h"
 #include "formats/utah_rle_reader.h"
@@ -32,6 +33,7 @@ const FormatEntry& FormatFor(int state) {
       /* 11 PCX */ {"Loading a PCX file", LoadPCX, true},
       /* 12 */ {"", nullptr, false},
       /* 13 metafile */ {"Loading a Meta file", LoadMetaFile, false},
+      /* 14 PNG */ {"Loading a PNG file", LoadPNG, true},
   };
   if (state < 0 || state >= static_cast<int>(sizeof kTable / sizeof kTable[0])) return kNone;
   return kTable[state];

@@ -10,6 +10,7 @@
 
 #include "color/display_palette.h"
 #include "color/order_palette.h"
+#include "formats/png_reader.h"
 #include "formats/targa_reader.h"
 #include "shell/display.h"
 #include "settings/settings.h"
@@ -105,6 +106,7 @@ int RecognizeFormat(const uint8_t b[8]) {
   if (b[0] == 'B' && (b[1] == 'M' || b[1] == 'A')) return kFormatBmp;
   if (b[0] == 0x0A && b[1] <= 5) return kFormatPcx;
   if (b[0] == 0) return kFormatTarga;
+  if (IsPngSignature(b)) return kFormatPng;
   return kFormatUnknown;
 }
 
@@ -131,26 +133,55 @@ std::string CurrentFileText() {
 
 void SetScriptStarter(ScriptStarter starter) { g_scriptStarter = starter; }
 
-void LoadPictureFile(const Settings& options) {
-  Picture& pic = g_picture;
-  pic.info.note[0] = 0;
+namespace {
+
+// The title of the picture on screen.
+std::string TitleOf(const std::string& loadName) {
+  return loadName == kInternalImageName ? kProgramTitle : PictureTitle(loadName);
+}
+
+// A failed load: the note and the title, and the built-in picture or the kept one.
+LoadOutcome LoadFailed(const std::string& note, std::string message, OnLoadFailure onFailure,
+                       const Settings& options) {
+  if (onFailure == OnLoadFailure::kBuiltInPicture) {
+    ShowInternalImage(options);
+    SetStatusTitle(kProgramTitle);
+  } else {
+    SetStatusTitle(TitleOf(g_picture.loadName.Get()));
+  }
+  SetNote(g_picture.info, "%s", note.c_str());
+  return {false, std::move(message)};
+}
+
+}  // namespace
+
+LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
+                            const Settings& options) {
   g_loading = true;
-  const std::string name = pic.loadName.Get();
+  // The pipeline's own boxes and question are for the window. A run without one says what went
+  // wrong in its own words, from the outcome; the readers' messages still appear.
+  const bool boxes = g_warnings && !InBatchMode();
 
   uint8_t first[8];
   OpenFailure failure;
-  if (!ReadFirstBytes(name, first, sizeof first, &failure) && failure.what) {
-    // A folder, a device or a FIFO: no reader is given it.
-    SetNote(pic.info, "%s", NotAPictureFileText(name, failure.what).c_str());
-    if (g_warnings) ErrorBox("Warning Error", NotAPictureFileText(name, failure.what));
-    ShowInternalImage(options);
-    SetStatusTitle(kProgramTitle);
-    return;
+  if (!ReadFirstBytes(name, first, sizeof first, &failure)) {
+    if (failure.what) {
+      // A folder, a device or a FIFO: no reader is given it.
+      const std::string text = NotAPictureFileText(name, failure.what);
+      if (boxes) ErrorBox("Warning Error", text);
+      return LoadFailed(text, text, onFailure, options);
+    }
+    // Gone, or not ours to read: the system's reason, never a reader's guess at a format.
+    if (boxes) ErrorBox("Warning Error", CannotOpenText(name, failure));
+    return LoadFailed(CannotOpenText(name, failure, false),
+                      name + ": " + std::strerror(failure.error ? failure.error : ENOENT),
+                      onFailure, options);
   }
-  // A file that cannot be opened leaves zeros: the Targa reader then reports it.
   int state = RecognizeFormat(first);
-  pic.colorCount = 256;
 
+  // The new picture is decoded beside the one on screen, which stays until this one is ready.
+  Picture fresh;
+  fresh.colorCount = 256;
   Block pixels;
   auto runReader = [&](int readerState) {
     const FormatEntry& entry = FormatFor(readerState);
@@ -160,9 +191,10 @@ void LoadPictureFile(const Settings& options) {
       if (JpegGate().PostCount() == 0) g_saveSlot.SetPriority(PriorityClass::Regular, 20);
       JpegGate().Wait();
     }
-    pixels = entry.reader(name.c_str(), &pic.width, &pic.height, pic.red, pic.green, pic.blue,
-                          entry.getsColorCount ? &pic.colorCount : nullptr, &pic.info, options);
-    if (readerState == kFormatX11) pic.colorCount = 2;
+    pixels = entry.reader(name.c_str(), &fresh.width, &fresh.height, fresh.red, fresh.green,
+                          fresh.blue, entry.getsColorCount ? &fresh.colorCount : nullptr,
+                          &fresh.info, options);
+    if (readerState == kFormatX11) fresh.colorCount = 2;
   };
 
   if (state != kFormatView && state != kFormatUnknown && FormatFor(state).reader) {
@@ -172,79 +204,92 @@ void LoadPictureFile(const Settings& options) {
     // validates as Targa is read as one without asking.
     runReader(kFormatTarga);
   } else {
-    SetNote(pic.info, "File %s is an unknown filetype.", name.c_str());
     bool readAsTarga = false;
-    if (g_warnings && FormatFor(kFormatTarga).reader) {
+    if (boxes && FormatFor(kFormatTarga).reader) {
       readAsTarga = AskYesNo("Warning Error",
                              "File " + name + " is of unknown type to me, read as Targa ?", false,
                              MsgIcon::Error);
     }
     if (!readAsTarga) {
-      ShowInternalImage(options);
-      SetStatusTitle(kProgramTitle);
-      return;
+      return LoadFailed("File " + name + " is an unknown filetype.",
+                        name + ": the picture format was not recognised", onFailure, options);
     }
     runReader(kFormatTarga);
   }
 
-  // No picture: the built-in one takes its place. A cancelled or stopped load says so only in
-  // the note; any other failure also in a box.
+  // No picture: a cancelled or stopped load says so only in the note; any other failure also
+  // in a box.
   auto giveUp = [&] {
-    SetStatusTitle(kProgramTitle);
-    if (LoadCancelled()) {
-      SetNote(pic.info, "File Load Cancelled: %s.", name.c_str());
-    } else {
-      SetNote(pic.info, "Problem loading %s.", name.c_str());
-      // The note is cut to its field; the box names the whole path.
-      if (g_warnings) ErrorBox("Warning Error", "Problem loading " + name + ".");
-    }
-    ShowInternalImage(options);
+    if (LoadCancelled())
+      return LoadFailed("File Load Cancelled: " + name + ".", name + ": the load was cancelled",
+                        onFailure, options);
+    // The note is cut to its field; the box names the whole path.
+    if (boxes) ErrorBox("Warning Error", "Problem loading " + name + ".");
+    return LoadFailed("Problem loading " + name + ".", name + ": the picture could not be read",
+                      onFailure, options);
   };
 
   SetStatusTitle(PictureTitle(name));
-  if (!pixels) {
-    giveUp();
-    return;
-  }
-  pic.pixels = std::move(pixels);
+  if (!pixels) return giveUp();
+  fresh.pixels = std::move(pixels);
   if (name != kInternalImageName) {
     // A dither to the system colours that was stopped leaves the pixels half converted and the
     // palette (and count) as the reader left them: such a picture is never shown.
-    if (OrderPalette(pic.pixels.data(), pic.red, pic.green, pic.blue, pic.width, pic.height,
-                     &pic.colorCount, options) != 0) {
-      giveUp();
-      return;
-    }
-    SetDisplayPalette(BuildDisplayPalette(pic.red, pic.green, pic.blue, pic.colorCount,
-                                          PaletteMode::Build, options));
+    if (OrderPalette(fresh.pixels.data(), fresh.red, fresh.green, fresh.blue, fresh.width,
+                     fresh.height, &fresh.colorCount, options) != 0)
+      return giveUp();
   }
+  {
+    std::lock_guard lock(PictureMutex());
+    Picture& pic = g_picture;
+    pic.pixels = std::move(fresh.pixels);
+    pic.width = fresh.width;
+    pic.height = fresh.height;
+    pic.colorCount = fresh.colorCount;
+    std::memcpy(pic.red, fresh.red, sizeof pic.red);
+    std::memcpy(pic.green, fresh.green, sizeof pic.green);
+    std::memcpy(pic.blue, fresh.blue, sizeof pic.blue);
+    pic.info = fresh.info;
+    pic.loadName.Set(name);
+  }
+  if (name != kInternalImageName)
+    SetDisplayPalette(BuildDisplayPalette(g_picture.red, g_picture.green, g_picture.blue,
+                                          g_picture.colorCount, PaletteMode::Build, options));
+  return {true, {}};
+}
+
+LoadOutcome LoadPictureFile(const Settings& options) {
+  return LoadPictureFile(g_picture.loadName.Get(), OnLoadFailure::kBuiltInPicture, options);
+}
+
+void RunLoadThread(const std::string& name, OnLoadFailure onFailure, LoadOutcome* outcome) {
+  // The options of this load, fixed from its start whatever the user changes meanwhile.
+  const std::shared_ptr<const Settings> options = SettingsSnapshot();
+  Platform& platform = CurrentPlatform();
+  platform.SetMenuState(4);
+  platform.EnableOpenButtons(false);
+  g_loadCancel = false;
+  const LoadOutcome result = LoadPictureFile(name, onFailure, *options);
+  // The operations list belongs to the picture on screen: a new picture starts it afresh.
+  if (result.loaded) ClearOperationList();
+  platform.SetMenuState(5);
+  platform.EnableOpenButtons(true);
+  if (result.loaded || onFailure == OnLoadFailure::kBuiltInPicture) {
+    DisplaySetUp();
+  } else {
+    g_loading = false;  // the picture on screen stays as it is
+  }
+  g_loadCancel = false;
+  if (outcome) *outcome = result;
+}
+
+bool StartLoadThread(const std::string& name, OnLoadFailure onFailure, LoadOutcome* outcome) {
+  return g_loadSlot.Start(
+      [name, onFailure, outcome](WorkerControl&) { RunLoadThread(name, onFailure, outcome); });
 }
 
 void LoadThreadBody(WorkerControl&) {
-  // The options of this load, fixed from its start whatever the user changes meanwhile.
-  const std::shared_ptr<const Settings> snapshot = SettingsSnapshot();
-  const Settings& options = *snapshot;
-  Picture& pic = g_picture;
-  Platform& platform = CurrentPlatform();
-  platform.SetMenuState(4);
-  uint8_t probe[1];
-  const std::string name = pic.loadName.Get();
-  OpenFailure failure;
-  if (!ReadFirstBytes(name, probe, 0, &failure)) {
-    SetNote(pic.info, "%s", CannotOpenText(name, failure, false).c_str());
-    if (g_warnings) ErrorBox("Warning Error", CannotOpenText(name, failure));
-    ShowInternalImage(options);
-    platform.SetMenuState(5);
-    DisplaySetUp();
-    return;
-  }
-  platform.EnableOpenButtons(false);
-  g_loadCancel = false;
-  LoadPictureFile(options);
-  platform.SetMenuState(5);
-  platform.EnableOpenButtons(true);
-  DisplaySetUp();
-  g_loadCancel = false;
+  RunLoadThread(g_picture.loadName.Get(), OnLoadFailure::kBuiltInPicture);
 }
 
 bool StartLoadThread() { return g_loadSlot.Start(LoadThreadBody); }
@@ -276,21 +321,20 @@ int LoadCommand() {
     if (g_warnings) ErrorBox("File Load Error", CannotOpenText(name, failure));
     return 0;
   }
-  // The load name changes only for a file that exists, so the picture shown keeps its name.
-  g_picture.loadName.Set(name);
-  if (StartsWith(first, "Pixavue")) {
-    platform.PostCommand(1003);
-  } else if (StartsWith(first, "PixScript") || StartsWith(first, "/*")) {
-    if (g_scriptStarter) g_scriptStarter(name);
-  } else {
-    {
-      std::lock_guard lock(PictureMutex());
-      g_picture.pixels.Reset();
+  if (StartsWith(first, "Pixavue") || StartsWith(first, "PixScript") || StartsWith(first, "/*")) {
+    // The load name changes only for a file that exists, so the picture shown keeps its name.
+    g_picture.loadName.Set(name);
+    if (StartsWith(first, "Pixavue")) {
+      platform.PostCommand(1003);
+    } else if (g_scriptStarter) {
+      g_scriptStarter(name);
     }
-    if (StartLoadThread() && SettingsSnapshot()->lowPriorityRead)
+    ClearOperationList();
+  } else {
+    // The picture on screen stays, with its name and operations, until the new one is read.
+    if (StartLoadThread(name, OnLoadFailure::kKeepPicture) && SettingsSnapshot()->lowPriorityRead)
       g_loadSlot.SetPriority(PriorityClass::Idle, 31);
   }
-  ClearOperationList();
   return 0;
 }
 

@@ -27,9 +27,11 @@ enum FormatState : int {
   kFormatTarga = 10,
   kFormatPcx = 11,
   kFormatMetafile = 13,
+  kFormatPng = 14,  // an addition: PNG, recognised by its signature
 };
 
-// The fourteen tests on the first eight bytes (bytes past a short file's end are 0).
+// The fourteen tests on the first eight bytes (bytes past a short file's end are 0), and the
+// PNG signature before a file counts as unknown.
 int RecognizeFormat(const uint8_t first[8]);
 
 // A format's loading text and reader; reader is null for formats that cannot be read yet,
@@ -48,19 +50,45 @@ std::string CurrentFileText();
 // dialog's label follows; nullptr removes the listener.
 void SetCurrentFileListener(std::function<void(const std::string&)> listener);
 
-// Reads g_picture.loadName and puts the picture, or the built-in one when anything fails, into
-// g_picture, with the palette compacted and the display palette built. `options` are the
-// load's own (its worker's snapshot): the reader, the colour reduction and the palette use them.
-void LoadPictureFile(const Settings& options);
+// What a failed load leaves in g_picture.
+enum class OnLoadFailure {
+  kBuiltInPicture,  // the built-in picture ("Internal Image"): the tools, batch, slide shows
+  kKeepPicture,     // the picture as it was (a load from the window must not lose the user's work)
+};
 
-// Command 20: recognises a slide-show file or a script, or starts the load thread for a picture.
-// Returns 0.
+struct LoadOutcome {
+  bool loaded = false;
+  // Why not, in one line that names the file, for runs without a window to say in their own
+  // words: "/x.gif: No such file or directory". Empty after a successful load.
+  std::string message;
+};
+
+// Reads the file `name` into a new picture beside the current one. On success it becomes
+// g_picture (load name `name`, palette compacted, display palette built, title set). On
+// failure the note says why and, in the window, a box; then g_picture becomes the built-in
+// picture or stays as it was (its note naming the failure), as `onFailure` says. Runs without a
+// window (batch mode) show no box and ask no question of their own: an unknown format is not
+// read as Targa there. `options` are the load's own (its worker's snapshot): the reader, the
+// colour reduction and the palette use them.
+LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
+                            const Settings& options);
+// The same for g_picture.loadName, falling back to the built-in picture.
+LoadOutcome LoadPictureFile(const Settings& options);
+
+// Command 20: recognises a slide-show file or a script, or starts the load thread for a picture
+// (which keeps the current picture when it fails). Returns 0.
 int LoadCommand();
 
-// The load thread's body (also used by the batch conversion): takes a snapshot of the options in
-// force and loads with it.
+// The load thread: takes a snapshot of the options in force, then menus busy, LoadPictureFile,
+// menus back, then the display set-up (unless a failed load kept the picture, which then stays
+// on screen untouched). `outcome`, when given, receives the result before the thread ends.
+void RunLoadThread(const std::string& name, OnLoadFailure onFailure,
+                   LoadOutcome* outcome = nullptr);
+// Starts it in the load slot; false when a load (or the table build) runs.
+bool StartLoadThread(const std::string& name, OnLoadFailure onFailure,
+                     LoadOutcome* outcome = nullptr);
+// The load thread for g_picture.loadName with the built-in picture on failure.
 void LoadThreadBody(WorkerControl& control);
-// Starts the load thread in the load slot; false when a load (or the table build) runs.
 bool StartLoadThread();
 
 // Hooks for the commands that the load command hands on (slide shows, scripts).

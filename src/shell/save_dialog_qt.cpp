@@ -260,6 +260,7 @@ void SaveFileDialog::BuildControls() {
       {"Wndz BMP", kSaveWinBmp},   {"TIFF", kSaveTiff},          {"X11 BMP", kSaveX11},
       {"Sun Raster", kSaveSun},    {"TARGA", kSaveTarga},        {"TARGA (RLE)", kSaveTargaRle},
       {"PBM (ASCII)", kSavePbmAscii}, {"PBM (RAW)", kSavePbmRaw}, {"PCX", kSavePcx},
+      {"PNG", kSavePng},
   };
   int n = 0;
   for (const auto& [text, id] : kFormats) {

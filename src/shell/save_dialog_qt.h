@@ -9,6 +9,7 @@
 //     format radios (the values of saveFormat): 506 "GIF"  507 "JPEG"  508 "OS2 BMP"
 //       511 "Wndz BMP"  513 "TIFF"  514 "X11 BMP"  515 "Sun Raster"  516 "TARGA"
 //       528 "PBM (ASCII)"  529 "PBM (RAW)"  530 "TARGA (RLE)"  532 "PCX"
+//       540 "PNG" (an addition, after the original choices)
 //     colour radios (the values of saveColors): 517 "Full"  518 "Grayscale"  519 "B/W Dithered"
 //     check boxes: 509 "Save at displayed size"  510 "RLE Encode"  512 "Save at low priority"
 //       521 "Iconify"

@@ -13,6 +13,7 @@
 #include "formats/gif_writer.h"
 #include "formats/jpeg_writer.h"
 #include "formats/pcx_writer.h"
+#include "formats/png_writer.h"
 #include "formats/pnm_writer.h"
 #include "formats/sun_writer.h"
 #include "formats/targa_writer.h"
@@ -21,6 +22,7 @@
 #include "formats/x11_writer.h"
 #include "platform/platform.h"
 #include "core/memory.h"
+#include "settings/save_format_words.h"
 #include "settings/settings.h"
 #include "transform/resize.h"
 
@@ -89,6 +91,8 @@ int CallWriter(const std::string& path, const SaveCopy& c, const Settings& optio
                       format == kSavePbmRaw ? 1 : 0);
     case kSavePcx:
       return WritePCX(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount, options);
+    case kSavePng:
+      return WritePNG(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount, options);
     default:
       ErrorBox(kSaveErrorTitle, "Unknown save format.");
       return kWriteFailed;
@@ -172,6 +176,7 @@ const char* SaveFormatExtension(int32_t saveFormat) {
     case kSavePbmAscii:
     case kSavePbmRaw: return ".pbm";
     case kSavePcx: return ".pcx";
+    case kSavePng: return ".png";
     default: return "";
   }
 }
@@ -181,31 +186,12 @@ bool SaveFormatBottomUp(int32_t saveFormat) {
 }
 
 bool ApplySaveFormatWord(const std::string& word, Settings& options) {
-  struct Word {
-    const char* text;
-    int32_t format;
-    int rle;          // -1: leave "RLE Encode" as it is
-    int compression;  // 0: leave the TIFF compression as it is
-  };
-  static const Word kWords[] = {
-      {"sun", kSaveSun, -1, 0},          {"pbm_ascii", kSavePbmAscii, -1, 0},
-      {"pbm_raw", kSavePbmRaw, -1, 0},   {"x11", kSaveX11, -1, 0},
-      {"tiff_none", kSaveTiff, -1, 1},   {"tiff_packbits", kSaveTiff, -1, 32773},
-      {"tiff_lzw", kSaveTiff, -1, 5},    {"tiff_fax3", kSaveTiff, -1, 3},
-      {"tiff_fax4", kSaveTiff, -1, 4},   {"gif", kSaveGif, -1, 0},
-      {"targa", kSaveTarga, -1, 0},      {"targa_rle", kSaveTargaRle, -1, 0},
-      {"pcx", kSavePcx, -1, 0},          {"windoze", kSaveWinBmp, 0, 0},
-      {"os2", kSaveOs2Bmp, 0, 0},        {"windoze_rle", kSaveWinBmp, 1, 0},
-      {"os2_rle", kSaveOs2Bmp, 1, 0},    {"jpeg", kSaveJpeg, -1, 0},
-  };
-  for (const Word& w : kWords) {
-    if (word != w.text) continue;
-    options.saveFormat = w.format;
-    if (w.rle >= 0) options.rleEncode = w.rle;
-    if (w.compression != 0) g_tiffCompression = w.compression;
-    return true;
-  }
-  return false;
+  SaveFormatWord w;
+  if (!LookUpSaveFormatWord(word, &w)) return false;
+  options.saveFormat = w.format;
+  if (w.rleEncode >= 0) options.rleEncode = w.rleEncode;
+  if (w.compression != 0) g_tiffCompression = w.compression;
+  return true;
 }
 
 int SavePicture(const SaveJob& job, const Settings& saveOptions) {

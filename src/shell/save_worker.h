@@ -26,7 +26,7 @@ bool SaveFormatBottomUp(int32_t saveFormat);
 // Sets the save format of `options` (and their "RLE Encode", or the run's TIFF compression,
 // where the word says so) from a format word: gif, jpeg, os2, os2_rle, windoze, windoze_rle,
 // tiff_none, tiff_packbits, tiff_lzw, tiff_fax3, tiff_fax4, x11, sun, targa, targa_rle,
-// pbm_ascii, pbm_raw, pcx. False (nothing changed) for any other word.
+// pbm_ascii, pbm_raw, pcx, and the addition png. False (nothing changed) for any other word.
 bool ApplySaveFormatWord(const std::string& word, Settings& options);
 
 // What one save needs besides the settings: the target and the size the picture is shown at

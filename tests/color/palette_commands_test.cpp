@@ -24,6 +24,15 @@ TEST(PaletteCommandsTest, EachCommandRewritesTheCountedEntries) {
       {"invert", InvertPalette, {0, 255, 10, 128, 127, 1, 250, 5, 5, 9, 8, 7}, {255, 0, 245, 127, 128, 254, 5, 250, 250}},
       {"brighter", BrightenPalette, {250, 245, 246, 0, 100, 255, 9, 10, 11, 9, 8, 7}, {255, 255, 255, 10, 110, 255, 19, 20, 21}},
       {"darker", DarkenPalette, {5, 10, 11, 0, 100, 255, 9, 250, 3, 9, 8, 7}, {0, 0, 1, 0, 90, 245, 0, 240, 0}},
+      // The script's "brighten n" and "darken n": kept within 0..255 whatever n is.
+      {"brighten 20", [](uint8_t* r, uint8_t* g, uint8_t* b, int32_t n) { AddToPalette(r, g, b, n, 20); },
+       {250, 235, 236, 0, 100, 255, 9, 10, 11, 9, 8, 7}, {255, 255, 255, 20, 120, 255, 29, 30, 31}},
+      {"darken 5", [](uint8_t* r, uint8_t* g, uint8_t* b, int32_t n) { AddToPalette(r, g, b, n, -5); },
+       {3, 5, 6, 0, 100, 255, 9, 10, 11, 9, 8, 7}, {0, 0, 1, 0, 95, 250, 4, 5, 6}},
+      {"darken -2147483648", [](uint8_t* r, uint8_t* g, uint8_t* b, int32_t n) { AddToPalette(r, g, b, n, 2147483648LL); },
+       {3, 5, 6, 0, 100, 255, 9, 10, 11, 9, 8, 7}, {255, 255, 255, 255, 255, 255, 255, 255, 255}},
+      {"brighten -300", [](uint8_t* r, uint8_t* g, uint8_t* b, int32_t n) { AddToPalette(r, g, b, n, -300); },
+       {3, 5, 6, 0, 100, 255, 9, 10, 11, 9, 8, 7}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -132,7 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{kDitherBest, 4, true, false, "Doing Best Dither"},
                       ExactCase{kDitherSlow, 4, true, false, "Doing Slow Dither"},
                       ExactCase{12345, 256, false, false, "Doing Slow Dither"},
-                      ExactCase{kDitherGray, 256, true, false, "Doing Gray Dither"}));
+                      ExactCase{kDitherGray, 256, true, false, "Doing Gray Dither"}),
+    [](const auto& info) {
+      const ExactCase& c = info.param;
+      return test::DitherMethodName(c.method) + "_Limit" + std::to_string(c.limit) +
+             (c.check ? "" : "_Unchecked");
+    });
 
 TEST_F(QuantizeTest, DisplayUsingSystemPaletteForcesQuick) {
   ChangeSettings([&](Settings& s) {
@@ -217,7 +222,45 @@ TEST_P(DiffusionTest, KeepsTheMeanColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, DiffusionTest,
-                         ::testing::Values(MeanCase{kDitherQuick, 256}, MeanCase{kDitherSlow, 2}));
+                         ::testing::Values(MeanCase{kDitherQuick, 256}, MeanCase{kDitherSlow, 2}),
+                         [](const auto& info) {
+                           return test::DitherMethodName(info.param.method) + "_Limit" +
+                                  std::to_string(info.param.limit);
+                         });
+
+// Fine diffuses the error in smooth areas: a grey ramp reduced to 8 colours keeps its local
+// brightness (each column's mean follows the ramp) instead of falling into 8 bands, and a
+// picture of a few colours far apart is mapped exactly.
+TEST_F(QuantizeTest, FineDithersSmoothRampsAndKeepsDistinctColours) {
+  ChangeSettings([&](Settings& s) { s.checkQuantizeNeeded = 0; });
+  const int w = 256, h = 32;
+  std::vector<uint8_t> ramp;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ramp.insert(ramp.end(), 3, static_cast<uint8_t>(x));
+  Result run = Quantize(ramp, w, h, 8, kDitherFine);
+  ASSERT_EQ(run.status, 0);
+  std::set<int> used;
+  double worst = 0;
+  for (int x = 8; x < w - 8; ++x) {
+    double sum = 0;
+    for (int y = 0; y < h; ++y) {
+      const int k = run.indices[static_cast<size_t>(y) * w + x];
+      used.insert(k);
+      sum += run.red[k];
+    }
+    worst = std::max(worst, std::abs(sum / h - x));
+  }
+  EXPECT_LE(used.size(), 8u);
+  // Bands would be off by up to 18 levels; the diffusion at 7/8 of the error leaves less than 10.
+  EXPECT_LT(worst, 10.0);
+
+  const std::vector<uint32_t> keys = {0x102030, 0xF0E0D0, 0x20C040, 0x8000FF};
+  std::vector<uint32_t> pixels;
+  for (int i = 0; i < 400; ++i) pixels.push_back(keys[(i * 7 + i / 20) % 4]);
+  Result few = Quantize(FromKeys(pixels), 20, 20, 256, kDitherFine);
+  ASSERT_EQ(few.status, 0);
+  for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(KeyOf(few, few.indices[i]), pixels[i]) << i;
+}
 
 // ---- Best ---------------------------------------------------------------------------------------
 
@@ -432,7 +475,14 @@ INSTANTIATE_TEST_SUITE_P(Phases, CancelTest,
                                            CancelCase{kDitherBest, false, "Histogram 50%"},
                                            CancelCase{kDitherBest, false, "Mapping colors 50%"},
                                            CancelCase{kDitherSlow, false, "Mapping Colors"},
-                                           CancelCase{kDitherSlow, false, "Dithered 50%"}));
+                                           CancelCase{kDitherSlow, false, "Dithered 50%"},
+                                           CancelCase{kDitherFine, false, ""},
+                                           CancelCase{kDitherFine, false, "Dithered 50%"}),
+                         [](const auto& info) {
+                           const CancelCase& c = info.param;
+                           return test::DitherMethodName(c.method) + (c.check ? "_Checked_" : "_") +
+                                  test::TestName(*c.trigger ? c.trigger : "Before the call");
+                         });
 
 // ---- Real photographs
 // -----------------------------------------------------------------------------
@@ -474,7 +524,15 @@ INSTANTIATE_TEST_SUITE_P(
                       PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherQuick, 23},
                       PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherBest, 28.5},
                       PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherSlow, 27.5},
-                      PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherGray, 15}));
+                      PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherGray, 15},
+                      // Fine, a fixed floor (it reaches 43.6 and 33.5 dB, about 2.8 dB above Best).
+                      PhotoCase{"tga/ga_photo_type2_24bit.tga.ref.ppm", kDitherFine, 42},
+                      PhotoCase{"tiff/libtiff_quad-tile.jpg.tiff.ref.ppm", kDitherFine, 32}),
+    [](const auto& info) {
+      const std::string file = info.param.file;
+      return test::TestName(file.substr(file.find('/') + 1, file.find('.') - file.find('/') - 1)) +
+             "_" + test::DitherMethodName(info.param.method);
+    });
 
 }  // namespace
 }  // namespace pixavue

@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,6 +110,52 @@ bool AsUnprivileged(const std::function<void()>& body) {
   return seteuid(0) == 0 && setegid(0) == 0;
 }
 
+struct SaveResult {
+  bool written = false;
+  std::string reason;
+};
+
+// Writes Payload() to `target` as an ordinary user: when the tests run as root, in a child
+// process that has become "nobody" with `group` as its only supplementary group; otherwise as
+// ourselves. Only the result and the reason cross back.
+SaveResult SaveUnprivileged(const std::string& target, gid_t group) {
+  auto save = [&] {
+    AtomicFile file(16);
+    SaveResult r;
+    r.written = file.Open(target) && WritePayload(file);
+    r.reason = file.Reason();
+    return r;
+  };
+  if (geteuid() != 0) return save();
+  const passwd* nobody = getpwnam("nobody");
+  if (!nobody) return {false, "no user nobody"};
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  int fds[2];
+  if (pipe(fds) != 0) return {false, "no pipe"};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (setgroups(1, &group) != 0 || setresgid(gid, gid, gid) != 0 ||
+        setresuid(uid, uid, uid) != 0)
+      _exit(3);
+    prctl(PR_SET_DUMPABLE, 1);  // as any process an ordinary user starts
+    const SaveResult r = save();
+    if (write(fds[1], r.reason.data(), r.reason.size()) < 0) _exit(4);
+    _exit(r.written ? 0 : 1);
+  }
+  close(fds[1]);
+  SaveResult r;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) r.reason.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return {false, "could not become nobody"};
+  r.written = WEXITSTATUS(status) == 0;
+  return r;
+}
+
 class AtomicFileTest : public test::PixavueTest {
  protected:
   void TearDown() override {
@@ -187,6 +235,105 @@ TEST_F(AtomicFileTest, EachKindOfTargetIsWrittenTheWayItNeeds) {
       EXPECT_TRUE(Temporaries(dir.path()).empty());
     }
   }
+}
+
+TEST_F(AtomicFileTest, SavingKeepsWhatTheUserHad) {
+  // As root the files belong to "nobody", who saves them; otherwise to ourselves.
+  const bool root = geteuid() == 0;
+  const passwd* nobody = getpwnam("nobody");
+  const group* users = getgrnam("users");
+  if (root && (!nobody || !users)) GTEST_SKIP() << "no user nobody or group users";
+  const uid_t user = root ? nobody->pw_uid : geteuid();
+  const gid_t userGroup = root ? nobody->pw_gid : getegid();
+  chmod(dir_.path().c_str(), 0711);  // others may pass through
+  // Folders and files (with the contents "old") of the given owner and mode.
+  auto make = [&](const std::string& name, mode_t mode, uid_t uid, gid_t gid) {
+    if (name.find('.') == std::string::npos)
+      mkdir(dir_.File(name).c_str(), 0700);
+    else
+      EXPECT_TRUE(test::WriteFileBytes(dir_.File(name), {'o', 'l', 'd'}));
+    EXPECT_EQ(chown(dir_.File(name).c_str(), uid, gid), 0);
+    chmod(dir_.File(name).c_str(), mode);
+  };
+  make("mine", 0755, user, userGroup);
+  make("locked", 0700, user, userGroup);  // made read-only below, once it holds its file
+  if (root) {
+    make("shared", 0777, 0, 0);
+    make("sticky", 01777, 0, 0);
+  }
+  make("mine/read-only.bmp", 0444, user, userGroup);
+  make("mine/plain.bmp", 0640, user, userGroup);
+  make("mine/linked.bmp", 0644, user, userGroup);
+  ASSERT_EQ(link(dir_.File("mine/linked.bmp").c_str(), dir_.File("mine/other-name.bmp").c_str()),
+            0);
+  make("locked/in-locked-folder.bmp", 0644, user, userGroup);
+  if (root) {
+    make("shared/team.bmp", 06664, 0, users->gr_gid);  // root's, for the group users
+    make("sticky/others.bmp", 0666, 0, 0);
+  }
+  // Not the user's to write (root's, as root).
+  if (root) {
+    ASSERT_EQ(chown(dir_.File("locked").c_str(), 0, 0), 0);
+  }
+  chmod(dir_.File("locked").c_str(), 0555);
+
+  struct Case {
+    const char* target;
+    const char* reason;  // empty when written
+    bool inPlace;        // the same file (inode) afterwards
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+  };
+  std::vector<Case> cases = {
+      {"mine/read-only.bmp", "Permission denied", true, 0444, user, userGroup},
+      {"mine/plain.bmp", "", false, 0640, user, userGroup},  // replaced all at once, as before
+      {"mine/linked.bmp", "", true, 0644, user, userGroup},
+      {"locked/in-locked-folder.bmp", "", true, 0644, user, userGroup},
+  };
+  if (root) {
+    // Another owner's file: the new one is the saver's, in the old group, without set-user-id.
+    cases.push_back({"shared/team.bmp", "", false, 02664, user, users->gr_gid});
+    // In a sticky folder another owner's file cannot be renamed over: it is written in place.
+    cases.push_back({"sticky/others.bmp", "", true, 0666, 0, 0});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string path = dir_.File(c.target);
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const SaveResult r = SaveUnprivileged(path, root ? users->gr_gid : getegid());
+    EXPECT_EQ(r.written, !*c.reason);
+    EXPECT_EQ(r.reason, c.reason);
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(test::ReadFileBytes(path), *c.reason ? (Bytes{'o', 'l', 'd'}) : Payload());
+    EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_gid, c.group);
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_TRUE(Temporaries(dir_.File("mine")).empty());
+  }
+  // Both names of the linked file show the new picture.
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("mine/other-name.bmp")), Payload());
+}
+
+TEST_F(AtomicFileTest, AnInPlaceWriteThatFailsLeavesTheOldContents) {
+  const std::string path = dir_.File("linked.bmp");
+  ASSERT_TRUE(test::WriteFileBytes(path, Bytes(300, 'o')));
+  ASSERT_EQ(link(path.c_str(), dir_.File("second.bmp").c_str()), 0);
+  {
+    AtomicFile file(16);
+    ASSERT_TRUE(file.Open(path)) << file.Reason();
+    Bytes b = Payload();
+    file.Write(b.data(), b.size());
+  }  // destroyed without Commit, as a stopped or failed writer does
+  EXPECT_EQ(test::ReadFileBytes(path), Bytes(300, 'o'));
+  // A shorter picture written in place leaves no tail of the old one.
+  AtomicFile file(16);
+  ASSERT_TRUE(file.Open(path)) << file.Reason();
+  ASSERT_TRUE(WritePayload(file)) << file.Reason();
+  EXPECT_EQ(test::ReadFileBytes(dir_.File("second.bmp")), Payload());
 }
 
 TEST_F(AtomicFileTest, AFifoGetsTheWholeOutputAndStaysAFifo) {

@@ -68,7 +68,8 @@ TEST_P(ByteSourceTest, BulkReadsSeeksAndSkipsStayInBounds) {
   EXPECT_EQ(src_.Get(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FileAndMemory, ByteSourceTest, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(FileAndMemory, ByteSourceTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "File" : "Memory"; });
 
 TEST(ByteSource, MissingFileAndFolderCannotBeOpened) {
   ByteSource src;

@@ -764,10 +764,13 @@ TEST_F(GifMultiImageTest, ANewSeriesNumbersOnPastTheFilesAlreadyThere) {
 
 // ---- Reference pictures -----------------------------------------------------------------------
 
+// One test per reference GIF; without the reference pictures one test that reports itself
+// skipped (an empty file name), so that the missing pictures show in the test report.
 std::vector<test::ManifestEntry> ReadableGifs() {
   std::vector<test::ManifestEntry> out;
   for (auto& e : test::ManifestFor("GIF"))
     if (e.file.rfind("gif/", 0) == 0 && e.reference.rfind("none", 0) != 0) out.push_back(e);
+  if (out.empty()) out.emplace_back();
   return out;
 }
 
@@ -800,12 +803,10 @@ TEST_P(GifReferenceTest, MatchesTheReferenceDecoding) {
 
 INSTANTIATE_TEST_SUITE_P(TestData, GifReferenceTest, ::testing::ValuesIn(ReadableGifs()),
                          [](const auto& info) {
-                           std::string name = info.param.file.substr(4);
-                           for (auto& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
+                           const std::string& file = info.param.file;
+                           return file.empty() ? std::string("ReferencePicturesNotFound")
+                                               : test::TestName(file.substr(4));
                          });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GifReferenceTest);
 
 // Multi-image files show their first image at its own size (not placed on the logical
 // screen), and the reader asks before breaking them apart.

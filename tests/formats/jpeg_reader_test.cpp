@@ -620,5 +620,94 @@ TEST_F(JpegReaderTest, NoMemoryForThePictureIsFatalButReturnsNone) {
 #endif
 }
 
+// ---- EXIF orientation ---------------------------------------------------------------------------
+
+// Inserts an APP1 segment with EXIF data after the SOI marker: a little-endian TIFF structure
+// whose IFD0 holds an Orientation tag.
+std::vector<uint8_t> WithOrientation(std::vector<uint8_t> jpeg, int orientation) {
+  const std::vector<uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,  //
+                                     1, 0,                                                 //
+                                     0x12, 0x01, 3, 0, 1, 0, 0, 0,                         //
+                                     static_cast<uint8_t>(orientation), 0, 0, 0,           //
+                                     0, 0, 0, 0};
+  std::vector<uint8_t> app1 = {0xFF, 0xE1, static_cast<uint8_t>((exif.size() + 2) >> 8),
+                               static_cast<uint8_t>(exif.size() + 2)};
+  app1.insert(app1.end(), exif.begin(), exif.end());
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
+// A 3 x 2 layout of flat blocks A B C / D E F, each `size` pixels square (a whole MCU, so that
+// the blocks decode flat), grey or in colour.
+constexpr uint8_t kBlockColour[6][3] = {{20, 20, 200}, {200, 20, 20}, {20, 200, 20},
+                                        {230, 230, 40}, {40, 230, 230}, {120, 120, 120}};
+std::vector<uint8_t> Blocks(int size, int components) {
+  return Encode(3 * size, 2 * size, components, [size, components](int x, int y, int c) {
+    const int block = (y / size) * 3 + x / size;
+    return static_cast<uint8_t>(components == 1 ? 30 + 40 * block : kBlockColour[block][c]);
+  });
+}
+
+// The blocks as shown, row by row ("DA/EB/FC"), each named by the block colour nearest to its
+// centre pixel.
+std::string Layout(const Loaded& l, int size, int components) {
+  const RgbImage rgb = l.Rgb();
+  std::string out;
+  for (int by = 0; by < rgb.height / size; ++by) {
+    if (by) out += '/';
+    for (int bx = 0; bx < rgb.width / size; ++bx) {
+      const uint8_t* p = &rgb.rgb[3 * ((static_cast<size_t>(by) * size + size / 2) * rgb.width + bx * size + size / 2)];
+      int best = 0, bestDistance = 1 << 30;
+      for (int k = 0; k < 6; ++k) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) {
+          const int want = components == 1 ? 30 + 40 * k : kBlockColour[k][c];
+          d += (p[c] - want) * (p[c] - want);
+        }
+        if (d < bestDistance) bestDistance = d, best = k;
+      }
+      out += static_cast<char>('A' + best);
+    }
+  }
+  return out;
+}
+
+// TIFF 6.0 Orientation: where stored row 0 and column 0 are seen; the picture is shown as seen.
+const char* const kUpright[9] = {nullptr,   "ABC/DEF", "CBA/FED", "FED/CBA", "DEF/ABC",
+                                 "AD/BE/CF", "DA/EB/FC", "FC/EB/DA", "CF/BE/AD"};
+
+TEST_F(JpegReaderTest, EveryExifOrientationIsShownUpright) {
+  const std::vector<uint8_t> grey = Blocks(8, 1);
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    Loaded l = LoadBytes(WithOrientation(grey, orientation));
+    ASSERT_TRUE(l.pixels);
+    EXPECT_EQ(Layout(l, 8, 1), kUpright[orientation]);
+    EXPECT_EQ(std::string(l.info.resolution), orientation >= 5 ? "16 x 24" : "24 x 16");
+  }
+  Loaded turned = LoadBytes(WithOrientation(grey, 8));
+  EXPECT_STREQ(turned.info.note,
+               "Shown upright (EXIF orientation 8: turned 90 degrees counter-clockwise)");
+
+  // Off: shown as stored, no note.
+  ChangeSettings([&](Settings& s) { s.ignoreExifOrientation = 1; });
+  Loaded stored = LoadBytes(WithOrientation(grey, 6));
+  EXPECT_EQ(Layout(stored, 8, 1), "ABC/DEF");
+  EXPECT_STREQ(stored.info.note, "");
+}
+
+// Colour photos are turned before the colour reduction (24-bit decode) or after the library's
+// own quantizer, whichever runs.
+TEST_F(JpegReaderTest, ColourPhotosAreTurnedOnEveryDecodePath) {
+  const std::vector<uint8_t> colour = WithOrientation(Blocks(16, 3), 6);
+  for (int32_t method : {kDitherBest, kDitherBuiltIn, kDitherQuick}) {
+    SCOPED_TRACE(method);
+    ChangeSettings([&](Settings& s) { s.jpegDither = method; });
+    Loaded l = LoadBytes(colour);
+    ASSERT_TRUE(l.pixels);
+    EXPECT_EQ(Layout(l, 16, 3), "DA/EB/FC");
+  }
+}
+
 }  // namespace
 }  // namespace pixavue

@@ -1,4 +1,4 @@
-// What the PCX, Targa, PBM family, X11 bitmap and Sun raster writers share, checked over a
+// What the PCX, Targa, PBM family, X11 bitmap, Sun raster and PNG writers share, checked over a
 // table of every writer and variant: the output is read back by our own reader and decoded by
 // an independent one (netpbm), both giving the picture that was written; failures (a missing
 // folder, a full disk, a device target, bad arguments) are reported with the file's name and
@@ -18,6 +18,8 @@
 
 #include "formats/pcx_reader.h"
 #include "formats/pcx_writer.h"
+#include "formats/png_reader.h"
+#include "formats/png_writer.h"
 #include "formats/pnm_reader.h"
 #include "formats/pnm_writer.h"
 #include "formats/reader.h"
@@ -86,6 +88,10 @@ std::function<int(const std::string&, const Pic&)> Sun(int choice) {
   };
 }
 
+int Png(const std::string& path, const Pic& p) {
+  return WritePNG(path.c_str(), p.pixels.data(), p.width, p.height, p.red, p.green, p.blue, p.colors, *SettingsSnapshot());
+}
+
 std::vector<Variant> Variants() {
   const int full = kSaveFullColor, grey = kSaveGrayscale, bw = kSaveBwDithered;
   return {
@@ -112,6 +118,11 @@ std::vector<Variant> Variants() {
       {"Sun depth 8 Grayscale", "a.ras", "SUN Save Error", 200, false, grey, Shows::kGrey, Sun(grey), LoadSunRaster, "rasttopnm"},
       {"Sun depth 1", "a.ras", "SUN Save Error", 2, false, full, Shows::kBlackWhite, Sun(full), LoadSunRaster, "rasttopnm"},
       {"Sun depth 1, B/W from 9 colours", "a.ras", "SUN Save Error", 9, false, bw, Shows::kBlackWhite, Sun(bw), LoadSunRaster, "rasttopnm"},
+      {"PNG 2 colours, 1 bit", "a.png", "PNG Save Error", 2, false, full, Shows::kPalette, Png, LoadPNG, "pngtopnm"},
+      {"PNG 3 colours, 2 bits", "a.png", "PNG Save Error", 3, false, full, Shows::kPalette, Png, LoadPNG, "pngtopnm"},
+      {"PNG 16 colours, 4 bits", "a.png", "PNG Save Error", 16, false, full, Shows::kPalette, Png, LoadPNG, "pngtopnm"},
+      {"PNG 200 colours, 8 bits", "a.png", "PNG Save Error", 200, false, full, Shows::kPalette, Png, LoadPNG, "pngtopnm"},
+      {"PNG grey palette, grey 8 bits", "a.png", "PNG Save Error", 100, true, full, Shows::kPalette, Png, LoadPNG, "pngtopnm"},
   };
 }
 
@@ -224,7 +235,7 @@ TEST_F(WritersTest, OurReadersReadEveryVariantBack) {
 }
 
 TEST_F(WritersTest, NetpbmDecodesEveryVariantAsWritten) {
-  for (const char* tool : {"pcxtoppm", "tgatoppm", "pnmtopnm", "xbmtopbm", "rasttopnm"})
+  for (const char* tool : {"pcxtoppm", "tgatoppm", "pnmtopnm", "xbmtopbm", "rasttopnm", "pngtopnm"})
     PIXAVUE_REQUIRE_TOOL(tool);
   std::mt19937 rng(2);
   for (const Variant& v : Variants()) {

@@ -77,6 +77,31 @@ TEST_F(SettingsFileTest, ValidFileIsReadAndSaveFormatForcedToJpeg) {
   EXPECT_EQ(SlideShowSnapshot()->seconds, 7);
 }
 
+// The additions take values the original file never held in their words: a file written in
+// the original layout (the unused word at offset 60 is 0, the dither method one of the four)
+// reads with photos turned upright; both additions keep what the file says.
+TEST_F(SettingsFileTest, AdditionsReadFromFilesOfTheOriginalLayout) {
+  ASSERT_EQ(LoadSettings(Path(), 0), 0);
+  auto b = test::ReadFileBytes(Path());
+  EXPECT_EQ(WordAt(b, 80 + 60), 0);
+  ChangeSettings([&](Settings& s) { s.ignoreExifOrientation = 1; });
+  EXPECT_EQ(LoadSettings(Path(), 0), 1);
+  EXPECT_EQ(SettingsSnapshot()->ignoreExifOrientation, 0);
+
+  ChangeSettings([&](Settings& s) {
+    s.ignoreExifOrientation = 1;
+    s.ditherMethod = kDitherFine;
+  });
+  ASSERT_EQ(WriteOptionBlock(Path(), 0, *SettingsSnapshot()), 0);
+  b = test::ReadFileBytes(Path());
+  EXPECT_EQ(WordAt(b, 80 + 60), 1);
+  EXPECT_EQ(WordAt(b, 80 + 104), 641);
+  PublishSettings(Settings{});
+  EXPECT_EQ(LoadSettings(Path(), 0), 1);
+  EXPECT_EQ(SettingsSnapshot()->ignoreExifOrientation, 1);
+  EXPECT_EQ(SettingsSnapshot()->ditherMethod, kDitherFine);
+}
+
 TEST_F(SettingsFileTest, UnterminatedTextsFromTheFileStayInsideTheirFields) {
   ASSERT_EQ(LoadSettings(Path(), 0), 0);
   auto b = test::ReadFileBytes(Path());

@@ -175,6 +175,18 @@ TEST_F(BatchTest, OutputsAreWrittenIntoNeverSwappedOut) {
     EXPECT_EQ(e.path().filename().string().find(".pixavue-"), std::string::npos) << e.path();
 }
 
+TEST_F(BatchTest, APipeWithoutAReaderIsAWriteError) {
+  const std::string program = std::string(PIXAVUE_BINARY_DIR) + "/pixavue";
+  if (!std::filesystem::exists(program)) GTEST_SKIP() << "the program was not built";
+  MakeBmp(dir_.File("in.bmp"), 5, 3);
+  EXPECT_EQ(test::RunIntoClosedPipe("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+                                    "PIXAVUEINI=" + dir_.path() + " " + program + " -b " +
+                                    dir_.File("in.bmp") + " /dev/stdout 2>" +
+                                    dir_.File("stderr.txt")),
+            1);
+  EXPECT_NE(Said().find("/dev/stdout\nBroken pipe"), std::string::npos) << Said();
+}
+
 TEST_F(BatchTest, InputsAreTheFilesNamedAndNeverBlock) {
   if (!std::filesystem::exists(std::string(PIXAVUE_BINARY_DIR) + "/pixavue"))
     GTEST_SKIP() << "the program was not built";
@@ -192,6 +204,20 @@ TEST_F(BatchTest, InputsAreTheFilesNamedAndNeverBlock) {
   EXPECT_NE(ReadText(dir_.File("stderr.txt")).find("pipe is a FIFO (named pipe), not a picture file"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("out2.bmp")));
+  // A missing file and one of no known format: the reason in the program's own words, and no
+  // question that nobody can answer.
+  ASSERT_TRUE(test::WriteFileBytes(dir_.File("text.txt"), {'h', 'e', 'l', 'l', 'o', '\n'}));
+  const struct {
+    std::string in, said;
+  } failures[] = {
+      {dir_.File("missing.gif"), "pixavue: " + dir_.File("missing.gif") + ": No such file or directory\n"},
+      {dir_.File("text.txt"), "pixavue: " + dir_.File("text.txt") + ": the picture format was not recognised\n"},
+  };
+  for (const auto& f : failures) {
+    EXPECT_EQ(Run("-b " + f.in + " " + dir_.File("out3.bmp")), 1);
+    EXPECT_EQ(Said(), f.said);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out3.bmp")));
+  }
 }
 
 }  // namespace

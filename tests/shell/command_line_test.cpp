@@ -22,7 +22,7 @@ class CommandLineRunTest : public test::PixavueTest {
     int status = -1;  // exit status; 124 when it had to be stopped
     std::string out, err;
   };
-  // Runs a built program (pixavue or pixdump) without a display, stopped after 20 s; `unset`
+  // Runs a built program (pixavue, pixconvert or pixdump) without a display, stopped after 20 s; `unset`
   // names more variables to remove ("-u NAME ...").
   Result Run(const std::string& program, const std::string& args, const std::string& unset = "",
              const std::string& settingsDir = "") {
@@ -64,6 +64,8 @@ TEST_F(CommandLineRunTest, HelpVersionAndMistakesAreAnsweredWithoutStarting) {
       {"pixavue", "--version", 0, "Pixavue V1.22a\n", ""},
       {"pixdump", "--help", 0, "Usage: pixdump FILE\n", ""},
       {"pixdump", "--version", 0, "Pixavue V1.22a\n", ""},
+      {"pixconvert", "--help", 0, "Usage: pixconvert IN OUT WORD", ""},
+      {"pixconvert", "--version", 0, "Pixavue V1.22a\n", ""},
       {"pixavue", "-b in.gif", 2, "", "pixavue: -b needs an input and an output file\nUsage: "},
       {"pixavue", "-bs", 2, "", "pixavue: -bs needs an input and an output file\nUsage: "},
       {"pixavue", "-b a b c", 2, "", "pixavue: -b needs an input and an output file\nUsage: "},
@@ -78,7 +80,9 @@ TEST_F(CommandLineRunTest, HelpVersionAndMistakesAreAnsweredWithoutStarting) {
     SCOPED_TRACE(std::string(c.program) + " " + c.args);
     Result r = Run(c.program, c.args);
     EXPECT_EQ(r.status, c.status);
-    if (*c.out) {
+    if (std::string(c.args) == "--version") {
+      EXPECT_EQ(r.out, c.out);  // one whole line
+    } else if (*c.out) {
       EXPECT_EQ(r.out.substr(0, std::string(c.out).size()), c.out);
     } else {
       EXPECT_EQ(r.out, "");

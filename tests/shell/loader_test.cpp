@@ -12,8 +12,12 @@
 #include <set>
 #include <thread>
 
-#include "shell/internal_image.h"
+#include "core/operations.h"
 #include "core/thread_slots.h"
+#include "formats/bmp_writer.h"
+#include "settings/settings.h"
+#include "shell/internal_image.h"
+#include "support/png_file.h"
 #include "support/test_support.h"
 
 namespace pixavue {
@@ -120,6 +124,25 @@ TEST_F(LoaderTest, ASuccessfulLoadOrdersThePaletteAndTitlesTheWindow) {
   EXPECT_EQ(platform_.Titles().front(), "Loading a GIF file");
 }
 
+// A PNG is known by its signature: read without the unknown-type question.
+TEST_F(LoaderTest, APngIsReadWithoutAsking) {
+  test::PngSpec spec;
+  spec.width = 3;
+  spec.height = 2;
+  spec.colorType = 3;
+  spec.depth = 2;
+  spec.samples = {0, 1, 2, 2, 1, 0};
+  spec.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  const std::string path = dir_.File("three.png");
+  ASSERT_TRUE(test::WriteFileBytes(path, test::EncodePng(spec)));
+  Load(path);
+  EXPECT_TRUE(platform_.Messages().empty());
+  EXPECT_EQ(platform_.Titles().front(), "Loading a PNG file");
+  EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - three.png");
+  EXPECT_EQ(g_picture.width, 3);
+  EXPECT_EQ(g_picture.colorCount, 3);  // the black kept for damage is dropped unused
+}
+
 TEST_F(LoaderTest, AJpegLoadWaitsForTheJpegGate) {
   PIXAVUE_REQUIRE_TESTDATA();
   g_picture.loadName.Set(test::TestDataPath("jpeg/ga_photo_baseline.jpg"));
@@ -146,6 +169,111 @@ TEST_F(LoaderTest, LoadThreadReportsAVanishedFile) {
   EXPECT_EQ(platform_.MenuStates(), (std::vector<int>{4, 5}));
   EXPECT_EQ(platform_.Layouts(), 1);
   EXPECT_FALSE(g_loadSlot.Busy());
+}
+
+// A load from the window that fails leaves the picture the user was working on (pixels,
+// palette, name, title, operations) and says why; only a new picture starts the list afresh.
+TEST_F(LoaderTest, AFailedLoadFromTheWindowKeepsThePictureOnScreen) {
+  const std::string shown = dir_.File("shown.bmp");
+  std::vector<uint8_t> px(6 * 4);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i % 3);
+  uint8_t r[256] = {10, 200, 30}, g[256] = {20, 100, 250}, b[256] = {30, 0, 90};
+  ChangeSettings([&](Settings& s) { s.saveFormat = kSaveWinBmp; });
+  ASSERT_EQ(WriteBMP(shown.c_str(), px.data(), 6, 4, r, g, b, 3, *SettingsSnapshot()), 0);
+  Load(shown);
+  ASSERT_EQ(g_picture.loadName.Get(), shown);
+  g_picture.pixels[0] = 2;  // edited, not saved
+  ClearOperationList();
+  AddOperation("Inverted the image");
+  const std::vector<uint8_t> pixels(g_picture.pixels.data(), g_picture.pixels.data() + 24);
+  const std::vector<uint8_t> palette(g_picture.red, g_picture.red + 256);
+  const std::string colours = g_picture.info.colors;
+
+  const std::string broken = dir_.File("broken.gif"), mystery = dir_.File("mystery.xyz");
+  ASSERT_TRUE(test::WriteFileBytes(broken, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, ';'}));
+  ASSERT_TRUE(test::WriteFileBytes(mystery, {'h', 'e', 'l', 'l', 'o', 0, 0, 0}));
+  struct Case {
+    std::string path;
+    bool viaCommand;  // else the file vanished before the load thread opened it
+    std::string box, note;
+  } cases[] = {
+      {broken, true, "Problem loading " + broken + ".", "Problem loading " + broken + "."},
+      {mystery, true, "File " + mystery + " is of unknown type to me, read as Targa ?",
+       "File " + mystery + " is an unknown filetype."},
+      {dir_.File("gone.gif"), false, "FIle " + dir_.File("gone.gif") + " not found",
+       "FIle " + dir_.File("gone.gif") + " not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    platform_.Clear();
+    platform_.QueueAnswer(kAnswerNo);
+    if (c.viaCommand) {
+      SetCurrentFileText(c.path);
+      LoadCommand();
+    } else {
+      ASSERT_TRUE(StartLoadThread(c.path, OnLoadFailure::kKeepPicture));
+    }
+    ASSERT_TRUE(g_loadSlot.Wait(std::chrono::seconds(10)));
+    EXPECT_EQ(std::vector<uint8_t>(g_picture.pixels.data(), g_picture.pixels.data() + 24), pixels);
+    EXPECT_EQ(std::vector<uint8_t>(g_picture.red, g_picture.red + 256), palette);
+    EXPECT_EQ(g_picture.width, 6);
+    EXPECT_EQ(g_picture.loadName.Get(), shown);
+    EXPECT_STREQ(g_picture.info.fileName, shown.c_str());
+    EXPECT_EQ(g_picture.info.colors, colours);
+    EXPECT_EQ(Note(), c.note);
+    EXPECT_EQ(OperationList(), std::vector<std::string>{"Inverted the image"});
+    EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - shown.bmp");
+    EXPECT_EQ(MessageTexts("Warning Error"), std::vector<std::string>{c.box});
+    EXPECT_EQ(platform_.MenuStates(), (std::vector<int>{4, 5}));
+    EXPECT_EQ(platform_.Layouts(), 0);  // the display stays as it is
+    EXPECT_FALSE(g_loading);
+  }
+
+  // A picture that loads replaces it, and its operations.
+  SetCurrentFileText(shown);
+  LoadCommand();
+  ASSERT_TRUE(g_loadSlot.Wait(std::chrono::seconds(10)));
+  EXPECT_EQ(g_picture.pixels[0], 0);
+  EXPECT_TRUE(OperationList().empty());
+  EXPECT_EQ(platform_.Layouts(), 1);
+}
+
+// Runs without a window (batch conversion, the tools) ask nothing and say what went wrong in
+// words of their own, with the system's reason for a file that cannot be opened.
+TEST_F(LoaderTest, WithoutAWindowFailuresAreToldNotAsked) {
+  struct BatchMode {
+    BatchMode() { g_batch.active = true; }
+    ~BatchMode() { g_batch.active = false; }
+  } batchMode;
+  const std::string mystery = dir_.File("mystery.xyz"), locked = dir_.File("locked.gif");
+  ASSERT_TRUE(test::WriteFileBytes(mystery, {'h', 'e', 'l', 'l', 'o', 0, 0, 0}));
+  ASSERT_TRUE(test::WriteFileBytes(locked, {'G', 'I', 'F', '8', '9', 'a'}));
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0711), 0);
+  struct Case {
+    std::string path, message;
+  } cases[] = {
+      {dir_.File("missing.gif"), dir_.File("missing.gif") + ": No such file or directory"},
+      {mystery, mystery + ": the picture format was not recognised"},
+      {dir_.path(), dir_.path() + " is a folder, not a picture file"},
+      {locked, locked + ": Permission denied"},
+  };
+  const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    platform_.Clear();
+    // Root reads anything: the locked file is read as "nobody".
+    const bool drop = c.path == locked && nobody;
+    if (drop && seteuid(nobody->pw_uid) != 0) GTEST_SKIP() << "cannot become nobody";
+    const LoadOutcome outcome = LoadPictureFile(c.path, OnLoadFailure::kBuiltInPicture, *SettingsSnapshot());
+    if (drop) {
+      ASSERT_EQ(seteuid(0), 0);
+    }
+    EXPECT_FALSE(outcome.loaded);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_TRUE(platform_.Messages().empty());  // no box, no question
+    EXPECT_EQ(g_picture.loadName.Get(), "Internal Image");
+  }
 }
 
 TEST_F(LoaderTest, LoadCommandSendsSlideShowsAndScriptsElsewhere) {

@@ -222,6 +222,7 @@ TEST_F(SaveDialogTest, FormatButtonsSetTheFormatAndTheExtension) {
       {"/pics/cat.gif", 516, "/pics/cat.tga"},   {"/pics/cat.gif", 530, "/pics/cat.tga"},
       {"/pics/cat.gif", 528, "/pics/cat.pbm"},   {"/pics/cat.gif", 529, "/pics/cat.pbm"},
       {"/pics/cat.gif", 532, "/pics/cat.pcx"},   {"/my.pics/cat", 532, "/my.pics/cat.pcx"},
+      {"/pics/cat.gif", 540, "/pics/cat.png"},
   };
   Dialog dialog("", dir_.path());
   Open(dialog);

@@ -1,7 +1,9 @@
 #include "support/test_support.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -205,6 +207,74 @@ ScratchDir::~ScratchDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
+}
+
+namespace {
+
+// ctest runs each test by its name, from a list made when the tests were listed. A test made
+// from the reference pictures that are missing now has no such name any more: say so as a skip
+// (ctest counts "[  SKIPPED ]" as one) instead of passing with nothing run.
+class NoTestSelectedListener : public ::testing::EmptyTestEventListener {
+  void OnTestIterationStart(const ::testing::UnitTest& unit, int) override {
+    const std::string filter = ::testing::GTEST_FLAG(filter);
+    if (unit.test_to_run_count() > 0 || filter.empty() || filter == "*") return;
+    std::printf("[  SKIPPED ] %s: no such test in this run; tests made from the reference "
+                "pictures need them where they were when the tests were listed "
+                "(PIXAVUE_TESTDATA)\n",
+                filter.c_str());
+    std::fflush(stdout);
+  }
+};
+
+const bool g_listenerInstalled = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new NoTestSelectedListener);
+  return true;
+}();
+
+}  // namespace
+
+std::string TestName(const std::string& words) {
+  std::string name;
+  for (char ch : words) {
+    if (std::isalnum(static_cast<unsigned char>(ch))) {
+      name += ch;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name.empty() ? "_" : name;
+}
+
+std::string DitherMethodName(int method) {
+  switch (method) {
+    case kDitherQuick: return "Quick";
+    case kDitherBest: return "Best";
+    case kDitherSlow: return "Slow";
+    case kDitherGray: return "Gray";
+    case kDitherFine: return "Fine";
+    case kDitherBuiltIn: return "BuiltIn";
+    default: return "Method" + std::to_string(method);
+  }
+}
+
+int RunIntoClosedPipe(const std::string& command) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1000;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    signal(SIGPIPE, SIG_DFL);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[0]);
+  close(fds[1]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1000;
+  return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 void PixavueTest::SetUp() {

@@ -74,6 +74,17 @@ class ScratchDir {
 // /dev/null (1, 3). Empty when neither is possible; the test then skips.
 std::string DeviceForTest(const std::string& dir, const std::string& kind);
 
+// A name for a parameterised test made of words: each run of characters other than letters and
+// digits becomes one '_' ("tga/photo.ppm" -> "tga_photo_ppm"), as test names allow nothing else.
+std::string TestName(const std::string& words);
+// The name of a colour reduction method (605 "Quick", ...; "Method<n>" for any other number).
+std::string DitherMethodName(int method);
+
+// Runs `command` through /bin/sh with standard output a pipe whose reader has already gone
+// (and SIGPIPE at its default, as a shell starts programs). Returns the exit status, or minus
+// the signal that ended it.
+int RunIntoClosedPipe(const std::string& command);
+
 // Installs a HeadlessPlatform (echo off), default settings, warnings on and a cleared cancel
 // flag for every test; restores the built-in platform afterwards.
 class PixavueTest : public ::testing::Test {

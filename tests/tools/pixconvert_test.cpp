@@ -10,6 +10,7 @@
 
 #include "formats/bmp_writer.h"
 #include "settings/settings.h"
+#include "shell/loader.h"
 #include "support/decode_tool.h"
 #include "support/test_support.h"
 
@@ -71,7 +72,8 @@ TEST_F(PixconvertTest, ConvertsToTheFormatTheWordNames) {
     const char* word;
     const char* file;
   } kCases[] = {{"gif", "a.gif"}, {"pcx", "a.pcx"}, {"targa_rle", "a.tga"},
-                {"tiff_lzw", "a.tif"}, {"os2_rle", "a.bmp"}, {"pbm_raw", "a.ppm"}};
+                {"tiff_lzw", "a.tif"}, {"os2_rle", "a.bmp"}, {"pbm_raw", "a.ppm"},
+                {"png", "a.png"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.word);
     const std::string out = dir_.File(c.file);
@@ -100,6 +102,67 @@ TEST_F(PixconvertTest, ColourChoices) {
   EXPECT_TRUE(Grey(Decode(dir_.File("b.gif")), true));
 }
 
+// --method chooses how a picture of more than 256 colours is reduced: the saved picture is the
+// one the loading pipeline makes with that method (ditherMethod, and jpegDither for JPEG).
+TEST_F(PixconvertTest, MethodChoosesHowColoursAreReduced) {
+  test::RgbImage photo{48, 32, {}};  // 1536 colours
+  for (int y = 0; y < photo.height; ++y)
+    for (int x = 0; x < photo.width; ++x)
+      photo.rgb.insert(photo.rgb.end(), {uint8_t(x * 5), uint8_t(y * 8), uint8_t((x * y) % 256)});
+  ASSERT_TRUE(test::WritePpm(dir_.File("photo.ppm"), photo));
+  ASSERT_EQ(Run(dir_.File("photo.ppm") + " " + dir_.File("photo.jpg") + " jpeg --quality 90"), 0);
+
+  // What the pipeline makes of a file with the given methods.
+  auto expected = [](const std::string& path, int32_t method, int32_t jpegMethod) {
+    Settings options;
+    options.ditherMethod = method;
+    options.jpegDither = jpegMethod;
+    PublishSettings(options);
+    EXPECT_TRUE(LoadPictureFile(path, OnLoadFailure::kBuiltInPicture, *SettingsSnapshot()).loaded) << path;
+    return test::ExpandPicture(g_picture.pixels.data(), g_picture.width, g_picture.height,
+                               g_picture.red, g_picture.green, g_picture.blue);
+  };
+  const Settings defaults;
+  struct Case {
+    const char* in;
+    const char* method;
+    int32_t ditherMethod, jpegDither;
+  } cases[] = {
+      {"photo.ppm", "quick", kDitherQuick, defaults.jpegDither},
+      {"photo.ppm", "best", kDitherBest, defaults.jpegDither},
+      {"photo.ppm", "slow", kDitherSlow, defaults.jpegDither},
+      {"photo.ppm", "gray", kDitherGray, defaults.jpegDither},
+      {"photo.ppm", "fine", kDitherFine, defaults.jpegDither},
+      {"photo.ppm", "jpeg", defaults.ditherMethod, kDitherBuiltIn},  // as the settings say
+      {"photo.jpg", "jpeg", defaults.ditherMethod, kDitherBuiltIn},
+      {"photo.jpg", "quick", kDitherQuick, kDitherQuick},
+      {"photo.jpg", "best", kDitherBest, kDitherBest},
+      {"photo.jpg", "gray", kDitherGray, kDitherGray},
+  };
+  std::vector<test::RgbImage> made;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.in) + " --method " + c.method);
+    const std::string out = dir_.File(std::string(c.method) + "-" + c.in + ".ppm");
+    ASSERT_EQ(Run(dir_.File(c.in) + " " + out + " pbm_raw --method " + c.method), 0)
+        << Text("err.txt");
+    const test::RgbImage want = expected(dir_.File(c.in), c.ditherMethod, c.jpegDither);
+    std::string where;
+    EXPECT_EQ(test::CountDifferentPixels(Decode(out), want, &where), 0) << where;
+    made.push_back(want);
+  }
+  // The methods make different pictures of one input, so a method that was not applied shows
+  // (the "jpeg" row of the PPM file is the settings' Quick again).
+  for (size_t i = 0; i < std::size(cases); ++i)
+    for (size_t j = i + 1; j < std::size(cases); ++j)
+      if (std::string(cases[i].in) == cases[j].in && j != 5) {
+        EXPECT_GT(test::CountDifferentPixels(made[i], made[j]), 0) << i << " " << j;
+      }
+  PublishSettings(Settings{});
+  EXPECT_EQ(Run("a b gif --method fast"), 2);
+  EXPECT_NE(Text("err.txt").find("--method takes quick, best, slow, gray, fine or jpeg"),
+            std::string::npos);
+}
+
 TEST_F(PixconvertTest, FailuresNameTheFileAndTheCause) {
   // An output folder that does not exist.
   const std::string out = dir_.File("missing/out.gif");
@@ -107,16 +170,31 @@ TEST_F(PixconvertTest, FailuresNameTheFileAndTheCause) {
   std::string err = Text("err.txt");
   EXPECT_NE(err.find(out + "\nNo such file or directory"), std::string::npos) << err;
   EXPECT_NE(err.find("pixconvert: " + out + " was not written"), std::string::npos) << err;
-  // An input that cannot be read: nothing is written.
+  // An input that cannot be opened: the system's reason, and nothing is written.
   EXPECT_EQ(Run(dir_.File("nothing.gif") + " " + dir_.File("x.gif") + " gif"), 1);
-  EXPECT_NE(Text("err.txt").find("pixconvert: " + dir_.File("nothing.gif") + " was not read"),
-            std::string::npos)
-      << Text("err.txt");
+  EXPECT_EQ(Text("err.txt"), "pixconvert: " + dir_.File("nothing.gif") +
+                                 ": No such file or directory\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("x.gif")));
-  // A file that is no picture is not converted into the built-in one.
+  // A file that is no picture is not converted into the built-in one, and no question that
+  // nobody can answer is printed.
   ASSERT_TRUE(test::WriteFileBytes(dir_.File("text.txt"), {'h', 'e', 'l', 'l', 'o', '\n'}));
   EXPECT_EQ(Run(dir_.File("text.txt") + " " + dir_.File("y.gif") + " gif"), 1);
+  EXPECT_EQ(Text("err.txt"), "pixconvert: " + dir_.File("text.txt") +
+                                 ": the picture format was not recognised\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("y.gif")));
+}
+
+// Output into a pipe whose reader has gone is a write error like any other, not a silent end by
+// SIGPIPE.
+TEST_F(PixconvertTest, APipeWithoutAReaderIsAWriteError) {
+  const std::string program = std::string(PIXAVUE_BINARY_DIR) + "/pixconvert";
+  EXPECT_EQ(test::RunIntoClosedPipe("PIXAVUEINI=" + dir_.File("config") + " " + program + " " +
+                                    dir_.File("in.bmp") + " /dev/stdout gif 2>" +
+                                    dir_.File("err.txt")),
+            1);
+  const std::string err = Text("err.txt");
+  EXPECT_NE(err.find("/dev/stdout\nBroken pipe"), std::string::npos) << err;
+  EXPECT_NE(err.find("pixconvert: /dev/stdout was not written"), std::string::npos) << err;
 }
 
 TEST_F(PixconvertTest, UsageHelpAndVersion) {
@@ -125,11 +203,74 @@ TEST_F(PixconvertTest, UsageHelpAndVersion) {
   EXPECT_EQ(Run("--version"), 0);
   EXPECT_EQ(Text("out.txt"), "Pixavue V1.22a\n");
   const char* kBad[] = {"", "a b", "a b bmp", "a b gif --quality 0", "a b gif --colors red",
-                        "a b gif --quality", "a b gif --fast", "a b c d"};
+                        "a b gif --quality", "a b gif --fast", "a b c d", "a b gif --landscape",
+                        "a b gif --method none", "a b gif --size 0", "a b gif --size 32769",
+                        "a b gif --size x"};
   for (const char* args : kBad) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Run(args), 2);
     EXPECT_NE(Text("err.txt").find("Usage: pixconvert"), std::string::npos);
+  }
+}
+
+// --size shrinks to fit (proportions kept, the colours of each area averaged) and leaves smaller
+// pictures alone; --method picks the reduction of the averaged colours.
+TEST_F(PixconvertTest, SizeAndMethod) {
+  ASSERT_EQ(Run("--size 20 --method gray " + dir_.File("in.bmp") + " " + dir_.File("t.png") + " png"), 0)
+      << Text("err.txt");
+  const test::RgbImage small = Decode(dir_.File("t.png"));
+  EXPECT_EQ(small.width, 20);
+  EXPECT_EQ(small.height, 15);
+  EXPECT_TRUE(Grey(small, false));
+  ASSERT_EQ(Run("--size 100 " + dir_.File("in.bmp") + " " + dir_.File("same.png") + " png"), 0);
+  EXPECT_EQ(test::CountDifferentPixels(Decode(dir_.File("same.png")), original_), 0);
+}
+
+// EPS: the picture at 144 pixels an inch, centred on the letter page (turned in landscape), as
+// Ghostscript draws it at 144 dpi.
+TEST_F(PixconvertTest, WritesEpsWithThePrintingStartLayout) {
+  PIXAVUE_REQUIRE_TOOL("gs");
+  for (const char* flags : {"", " --eps-compress --eps-preview", " --landscape --eps-compress"}) {
+    SCOPED_TRACE(flags);
+    const std::string out = dir_.File("a.eps");
+    ASSERT_EQ(Run(dir_.File("in.bmp") + " " + out + " eps" + flags), 0) << Text("err.txt");
+    const std::string text = Text("a.eps");
+    const bool landscape = std::string(flags).find("landscape") != std::string::npos;
+    int x1, y1, x2, y2;
+    const size_t at = text.find("%%BoundingBox: ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &x1, &y1, &x2, &y2), 4);
+    // 40 x 30 pixels are 20 x 15 points, in the middle of the 612 x 792 page.
+    EXPECT_EQ(x2 - x1, landscape ? 15 : 20);
+    EXPECT_EQ(y2 - y1, landscape ? 20 : 15);
+    EXPECT_NEAR((x1 + x2) / 2.0, 306, 1);
+    EXPECT_NEAR((y1 + y2) / 2.0, 396, 1);
+    test::RgbImage page;
+    std::string error;
+    ASSERT_TRUE(test::DecodeWithTool("gs -q -dNOPAUSE -dBATCH -dSAFER -sPAPERSIZE=letter "
+                                     "-dFIXEDMEDIA -sDEVICE=ppmraw -r144 -sOutputFile=- " + out,
+                                     page, &error))
+        << error;
+    test::RgbImage got;
+    got.width = 2 * (x2 - x1);
+    got.height = 2 * (y2 - y1);
+    for (int y = 0; y < got.height; ++y)
+      for (int x = 0; x < got.width; ++x)
+        for (int c = 0; c < 3; ++c)
+          got.rgb.push_back(page.rgb[(static_cast<size_t>(2 * (792 - y2) + y) * page.width +
+                                      2 * x1 + x) * 3 + c]);
+    test::RgbImage want = original_;
+    if (landscape) {
+      // Turned counter-clockwise: page row r is picture column 39 - r, from its top down.
+      want.width = 30;
+      want.height = 40;
+      for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 30; ++c)
+          for (int k = 0; k < 3; ++k)
+            want.rgb[(r * 30 + c) * 3 + k] = original_.rgb[(c * 40 + 39 - r) * 3 + k];
+    }
+    std::string where;
+    EXPECT_EQ(test::CountDifferentPixels(got, want, &where), 0) << where;
   }
 }
 

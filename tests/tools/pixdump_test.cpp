@@ -46,13 +46,24 @@ TEST_F(PixdumpTest, WritesThePictureAndOneSummaryLine) {
   EXPECT_NE(err.find("\tGIF87, (6144 bytes)\t"), std::string::npos) << err;
 }
 
-TEST_F(PixdumpTest, AFileThatCannotBeReadGivesTheBuiltInPictureAndAFailure) {
+TEST_F(PixdumpTest, AFileThatCannotBeReadGivesTheBuiltInPictureAndSaysWhy) {
   ASSERT_TRUE(test::WriteFileBytes(dir_.File("bad.bmp"), {'B', 'M', 0, 0}));
-  EXPECT_EQ(Run(dir_.File("bad.bmp")), 1);
-  EXPECT_EQ(Err().rfind("320\t200\t16\t\tProblem loading ", 0), 0u) << Err();
-  test::RgbImage out;
-  EXPECT_TRUE(test::ReadPpm(dir_.File("out.ppm"), out));
-  EXPECT_EQ(out.width, 320);
+  const std::string missing = dir_.File("missing.bmp");
+  struct Case {
+    std::string path, why, note;
+  } cases[] = {
+      {dir_.File("bad.bmp"), ": the picture could not be read", "Problem loading "},
+      {missing, ": No such file or directory", "FIle " + missing + " not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Run(c.path), 1);
+    EXPECT_EQ(Err().rfind("pixdump: " + c.path + c.why + "\n320\t200\t16\t\t" + c.note, 0), 0u)
+        << Err();
+    test::RgbImage out;
+    EXPECT_TRUE(test::ReadPpm(dir_.File("out.ppm"), out));
+    EXPECT_EQ(out.width, 320);
+  }
 }
 
 TEST_F(PixdumpTest, ALongNameOpensThatFileAndNoOtherWithTheSameBeginning) {

@@ -192,6 +192,49 @@ TEST(AutoCrop, UniformAndMostlyBackgroundPicturesStayInEveryMode) {
   EXPECT_EQ(AutoCropCuts(low.data(), 10, 10, kAutoCropLoose, {}, {}), (CropCuts{}));
 }
 
+TEST(AutoCrop, ExactlyHalfIsNotMoreThanHalf) {
+  // Each rule gives up only past half: exactly half still crops, one more gives nothing.
+  struct Case {
+    const char* what;
+    int32_t w, h;
+    int mode;
+    std::function<uint8_t(int32_t, int32_t)> pixel;
+    CropCuts cuts;
+  };
+  const Case cases[] = {
+      // Regular: the run of corner colour covers exactly half of the 10 x 4 buffer, then one more.
+      {"run of half", 10, 4, kAutoCropRegular, [](int32_t, int32_t y) { return uint8_t(y >= 2); },
+       {0, 0, 2, 0}},
+      {"run past half", 10, 4, kAutoCropRegular,
+       [](int32_t x, int32_t y) { return uint8_t(y >= 2 && !(y == 2 && x == 0)); }, {}},
+      // Regular, 20 wide: 10 background columns on the left (half the width), then 11.
+      {"left half", 20, 6, kAutoCropRegular,
+       [](int32_t x, int32_t y) { return uint8_t(x >= 10 && x < 18 && y >= 1 ? 3 : 0); },
+       {10, 2, 1, 0}},
+      {"left past half", 20, 6, kAutoCropRegular,
+       [](int32_t x, int32_t y) { return uint8_t(x >= 11 && x < 18 && y >= 1 ? 3 : 0); },
+       {0, 2, 1, 0}},
+      // The same on the right: 10 background columns, then 11.
+      {"right half", 20, 6, kAutoCropRegular,
+       [](int32_t x, int32_t y) { return uint8_t(x >= 2 && x < 10 && y >= 1 ? 3 : 0); },
+       {2, 10, 1, 0}},
+      {"right past half", 20, 6, kAutoCropRegular,
+       [](int32_t x, int32_t y) { return uint8_t(x >= 2 && x < 9 && y >= 1 ? 3 : 0); },
+       {2, 0, 1, 0}},
+      // Threshold: 5 of 10 rows from the bottom are border rows, then 6.
+      {"border rows half", 10, 10, kAutoCropLoose,
+       [](int32_t x, int32_t y) { return uint8_t(y < 5 ? 0 : 1 + (x + y) % 3); }, {0, 0, 5, 0}},
+      {"border rows past half", 10, 10, kAutoCropLoose,
+       [](int32_t x, int32_t y) { return uint8_t(y < 6 ? 0 : 1 + (x + y) % 3); }, {}},
+  };
+  for (const Case& c : cases) {
+    Block b = Make(c.w, c.h, c.pixel);
+    const CropCuts cuts = AutoCropCuts(b.data(), c.w, c.h, c.mode, {}, {});
+    EXPECT_EQ(cuts, c.cuts) << c.what << ": " << cuts.left << " " << cuts.right << " "
+                            << cuts.bottom << " " << cuts.top;
+  }
+}
+
 // ---- Auto-crop: thresholds ---------------------------------------------------------------
 
 // 11 x 20: rows 0..4 all colour 0 (the 5 x 5 sample block), row 5 has 7 of 11 pixels of colour

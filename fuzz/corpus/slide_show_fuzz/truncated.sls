@@ -1,0 +1,5 @@
+Pixavue SlideShow File
+1
+  /a.gif  
+
+1 0 1 1 1 603 5
