@@ -3,8 +3,8 @@
 # package manager entirely when everything is already there.
 set -euo pipefail
 packages=(build-essential cmake pkg-config clang libclang-rt-14-dev llvm-14
-          qt6-base-dev libjpeg62-turbo-dev libtiff-dev libregina3-dev zlib1g-dev libcups2-dev
-          libspng-dev libexif-dev
+          qt6-base-dev libxcb1-dev libjpeg62-turbo-dev libtiff-dev libregina3-dev zlib1g-dev
+          libcups2-dev libspng-dev libexif-dev
           libgtest-dev libbenchmark-dev
           netpbm libjpeg-turbo-progs  # independent decoders of the writers' output in the tests
           libpng-dev python3-pil      # PNG files made, and PNG output read, by code not ours
@@ -16,8 +16,8 @@ packages=(build-essential cmake pkg-config clang libclang-rt-14-dev llvm-14
           desktop-file-utils appstream man-db shared-mime-info  # checks of the installed tree
           parallel)  # 100 conversions through GNU parallel
 if [ "${1:-}" = "--run-only" ]; then
-  packages=(build-essential cmake pkg-config qt6-base-dev libjpeg62-turbo-dev libtiff-dev
-            libregina3-dev zlib1g-dev libcups2-dev libspng-dev libexif-dev)
+  packages=(build-essential cmake pkg-config qt6-base-dev libxcb1-dev libjpeg62-turbo-dev
+            libtiff-dev libregina3-dev zlib1g-dev libcups2-dev libspng-dev libexif-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

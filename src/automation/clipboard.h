@@ -88,7 +88,7 @@ ClipboardData MakeClipboardCopy(const uint8_t* pixels, int32_t width, int32_t he
                                 int32_t colorCount, int32_t displayWidth, int32_t displayHeight,
                                 bool includePalette);
 
-// Command 994: asks "Should I copy this image's palette into the clipboard? ..." ("Pixavue
+// "Copy...": asks "Should I copy this image's palette into the clipboard? ..." ("Pixavue
 // Clipboard"), then copies the current picture at its display size, or with a selection the
 // selected part at full size. Tells "Problem opening Clipboard" ("Clipboard Error") or
 // "ClipBoard bitmap creation error" (viewer alert) when it fails. Returns true when copied.
@@ -110,7 +110,7 @@ struct PasteOutcome {
 // (and the palette) to the caller. False when no picture was read.
 bool ReadClipboardBitmap(const ClipboardData& data, PasteSource& out, bool askPalette);
 
-// Command 995: the clipboard's bitmap becomes the picture ("ClipBoard Image", format text
+// "Paste...": the clipboard's bitmap becomes the picture ("ClipBoard Image", format text
 // "ClipBoard Pasted", resolution "%d x %d"), its palette compacted and ordered; the title
 // changes and the operations list is emptied.
 PasteOutcome PasteFromClipboard(ClipboardPort& clipboard);
@@ -166,10 +166,10 @@ struct PasteHooks {
   std::function<bool(const std::string& path, PasteSource& out)> loadFile;
 };
 
-// Command 1012: the clipboard's bitmap pasted into the picture at the place the user chooses.
+// "Paste Into From Clipboard": the clipboard's bitmap pasted into the picture at the place the user chooses.
 PasteOutcome PasteIntoFromClipboard(ClipboardPort& clipboard, const ViewGeometry& view,
                                     const PasteHooks& hooks);
-// Command 1016: the same with a picture file. Cancelled anywhere, the picture, its palette and
+// "Paste Into From File": the same with a picture file. Cancelled anywhere, the picture, its palette and
 // its name stay as they were.
 PasteOutcome PasteIntoFromFile(const ViewGeometry& view, const PasteHooks& hooks);
 

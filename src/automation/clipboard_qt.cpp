@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "core/picture_size.h"
-#include "platform/control_ids_qt.h"
+#include "platform/dialog_kit_qt.h"
 
 namespace pixavue {
 
@@ -69,24 +69,17 @@ PasteIntoDialog::PasteIntoDialog(PastePlacement& placement, const ViewGeometry& 
                                  QWidget* parent)
     : QDialog(parent), placement_(placement), view_(view), showBox_(std::move(showBox)) {
   setWindowTitle("Pixavue Paste Into");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
   auto* layout = new QVBoxLayout(this);
   const char* texts[4] = {"Use the i, j, k, and l keys to", "move the rectangle.",
                           "Hold the Alt key for fast moves", "Use + and - to scale image."};
   for (int i = 0; i < 4; ++i) {
-    auto* label = new QLabel(texts[i], this);
-    SetControlId(label, 1301 + i);
-    layout->addWidget(label);
+    layout->addWidget(Tagged(new QLabel(texts[i], this), 1301 + i));
   }
-  auto* ok = new QPushButton("OK", this);
-  SetControlId(ok, kOk);
-  auto* cancel = new QPushButton("Cancel", this);
-  SetControlId(cancel, kCancel);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
+  const ButtonRow buttons(this, {{"OK", kOk}, {"Cancel", kCancel}}, kOk);
+  QPushButton* ok = buttons.button(kOk);
+  QPushButton* cancel = buttons.button(kCancel);
+  layout->addLayout(buttons.layout());
   connect(ok, &QPushButton::clicked, this, [this] { done(kOk); });
   connect(cancel, &QPushButton::clicked, this, &PasteIntoDialog::reject);
   if (showBox_) showBox_(placement_.Box(view_.clientWidth, view_.clientHeight));

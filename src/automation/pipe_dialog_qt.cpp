@@ -12,18 +12,11 @@
 #include <QVBoxLayout>
 
 #include "core/alerts.h"
-#include "platform/control_ids_qt.h"
+#include "platform/dialog_kit_qt.h"
 
 namespace pixavue {
 
 namespace {
-
-QPushButton* Button(const QString& text, int id, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  SetControlId(button, id);
-  button->setAutoDefault(false);
-  return button;
-}
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
@@ -32,38 +25,30 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 PipeDialog::PipeDialog(std::string pipeListPath, QWidget* parent)
     : QDialog(parent), pipeListPath_(std::move(pipeListPath)) {
   setWindowTitle("Pixavue Pipeing");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
 
-  command_ = new QLineEdit(this);
-  SetControlId(command_, kCommand);
+  command_ = Tagged(new QLineEdit(this), kCommand);
   command_->setMaxLength(static_cast<int>(kPipeCommandLimit));
-  list_ = new QListWidget(this);
-  SetControlId(list_, kList);
+  list_ = Tagged(new QListWidget(this), kList);
   for (const std::string& entry : ReadPipeList(pipeListPath_)) Insert(FromUtf8(entry));
 
   kinds_ = new QButtonGroup(this);
   auto* kindRow = new QHBoxLayout;
   for (auto [text, id] : {std::pair{"PPM", int{kPpm}}, {"PGM", int{kPgm}}, {"PBM", int{kPbm}}}) {
-    auto* radio = new QRadioButton(text, this);
-    SetControlId(radio, id);
-    kinds_->addButton(radio, id);
-    kindRow->addWidget(radio);
+    kindRow->addWidget(MakeRadio(text, id, kinds_, this));
   }
   kinds_->button(kPpm)->setChecked(true);
-  raw_ = new QCheckBox("Raw", this);
-  SetControlId(raw_, kRaw);
-  raw_->setChecked(true);
+  raw_ = MakeCheckBox("Raw", kRaw, true, this);
   kindRow->addWidget(raw_);
 
-  auto* add = Button("Add", kAdd, this);
-  auto* remove = Button("Delete", kDelete, this);
-  auto* select = Button("Select", kSelect, this);
-  auto* save = Button("Save", kSave, this);
-  auto* run = Button("Run", kRun, this);
+  auto* add = MakeButton("Add", kAdd, this);
+  auto* remove = MakeButton("Delete", kDelete, this);
+  auto* select = MakeButton("Select", kSelect, this);
+  auto* save = MakeButton("Save", kSave, this);
+  auto* run = MakeButton("Run", kRun, this);
   run->setDefault(true);
-  auto* cancel = Button("Cancel", kCancel, this);
-  auto* help = Button("Help", kHelp, this);
+  auto* cancel = MakeButton("Cancel", kCancel, this);
+  auto* help = MakeButton("Help", kHelp, this);
 
   auto* listButtons = new QVBoxLayout;
   for (QPushButton* b : {add, remove, select, save}) listButtons->addWidget(b);

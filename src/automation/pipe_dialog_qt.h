@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "automation/pipe.h"
+#include "core/help_panels.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -41,7 +42,7 @@ class PipeDialog : public QDialog {
     kSelect = 1707,
     kRaw = 1710,
   };
-  static constexpr int kHelpPanel = 1025;
+  static constexpr int kHelpPanel = kHelpPipes;
 
   // Reads the pipe list at `pipeListPath` (a missing file gives an empty list).
   explicit PipeDialog(std::string pipeListPath, QWidget* parent = nullptr);

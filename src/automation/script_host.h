@@ -86,7 +86,7 @@ class ScriptHost {
   virtual WindowRect Window() = 0;
 
   // ---- The print dialog ----
-  // Opens the print dialog (command 993) and returns once it is there; false when it could not
+  // Opens the print dialog ("Print") and returns once it is there; false when it could not
   // be opened (then nothing else is asked of it).
   virtual bool OpenPrintDialog() = 0;
   virtual void PrintSetText(int controlId, const std::string& text) = 0;

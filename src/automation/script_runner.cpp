@@ -12,6 +12,7 @@
 #include "automation/rexx_environment.h"
 #include "core/alerts.h"
 #include "core/app_paths.h"
+#include "core/command_ids.h"
 #include "core/input_file.h"
 #include "settings/save_format_words.h"
 
@@ -19,64 +20,34 @@ namespace pixavue {
 
 namespace {
 
-// Commands of the main window that script words send.
-enum : int {
-  kSendFlipVertical = 954,
-  kSendFlipHorizontal = 955,
-  kSendRotateClockwise = 957,
-  kSendRotateCounterClockwise = 958,
-  kSendBwDither = 961,
-  kSendCrop = 968,
-  kSendAutoCropRegular = 970,
-  kSendAutoCropStrict = 971,
-  kSendAutoCropAverage = 972,
-  kSendAutoCropLoose = 973,
-  kSendGrayscale = 975,
-  kSendZoomIn = 976,
-  kSendFit640 = 981,
-  kSendFit800 = 982,
-  kSendFit1024 = 983,
-  kSendInvertColors = 988,
-  kSendSystemColorsDistance = 996,
-  kSendToggleTitleBar = 1001,
-  kSendIconify = 1024,
-  kSendDouble = 1028,
-  kSendHalve = 1029,
-  kSendTriple = 1030,
-  kSendThird = 1031,
-  kSendTimes4 = 1032,
-  kSendFourth = 1033,
-  kSendZoomOut = 1036,
-  kSendUnIconify = 1041,
-};
-
+// The command of the main window that a script word sends.
 int SentCommand(ScriptWord word) {
   switch (word) {
-    case ScriptWord::kGrayscale: return kSendGrayscale;
-    case ScriptWord::kBwDither: return kSendBwDither;
-    case ScriptWord::kSystemColorsDistance: return kSendSystemColorsDistance;
-    case ScriptWord::kResizeX2: return kSendDouble;
-    case ScriptWord::kResizeHalf: return kSendHalve;
-    case ScriptWord::kResizeX3: return kSendTriple;
-    case ScriptWord::kResizeThird: return kSendThird;
-    case ScriptWord::kResizeX4: return kSendTimes4;
-    case ScriptWord::kResizeFourth: return kSendFourth;
-    case ScriptWord::kResize640: return kSendFit640;
-    case ScriptWord::kResize800: return kSendFit800;
-    case ScriptWord::kResize1024: return kSendFit1024;
-    case ScriptWord::kCropRegular: return kSendAutoCropRegular;
-    case ScriptWord::kCropAverage: return kSendAutoCropAverage;
-    case ScriptWord::kCropLoose: return kSendAutoCropLoose;
-    case ScriptWord::kCropStrict: return kSendAutoCropStrict;
-    case ScriptWord::kFlipV: return kSendFlipVertical;
-    case ScriptWord::kFlipH: return kSendFlipHorizontal;
-    case ScriptWord::kRotateClock: return kSendRotateClockwise;
-    case ScriptWord::kRotateCount: return kSendRotateCounterClockwise;
-    case ScriptWord::kInvertColors: return kSendInvertColors;
-    case ScriptWord::kIconify: return kSendIconify;
-    case ScriptWord::kUniconify: return kSendUnIconify;
-    case ScriptWord::kZoomOut: return kSendZoomOut;
-    case ScriptWord::kTitleBarToggle: return kSendToggleTitleBar;
+    case ScriptWord::kGrayscale: return kCmdGrayscale;
+    case ScriptWord::kBwDither: return kCmdBwDither;
+    case ScriptWord::kSystemColorsDistance: return kCmdSystemColorsDistance;
+    case ScriptWord::kResizeX2: return kCmdResizeDouble;
+    case ScriptWord::kResizeHalf: return kCmdResizeHalf;
+    case ScriptWord::kResizeX3: return kCmdResizeTriple;
+    case ScriptWord::kResizeThird: return kCmdResizeThird;
+    case ScriptWord::kResizeX4: return kCmdResizeTimes4;
+    case ScriptWord::kResizeFourth: return kCmdResizeFourth;
+    case ScriptWord::kResize640: return kCmdFit640;
+    case ScriptWord::kResize800: return kCmdFit800;
+    case ScriptWord::kResize1024: return kCmdFit1024;
+    case ScriptWord::kCropRegular: return kCmdAutoCropRegular;
+    case ScriptWord::kCropAverage: return kCmdAutoCropAverage;
+    case ScriptWord::kCropLoose: return kCmdAutoCropLoose;
+    case ScriptWord::kCropStrict: return kCmdAutoCropStrict;
+    case ScriptWord::kFlipV: return kCmdFlipVertical;
+    case ScriptWord::kFlipH: return kCmdFlipHorizontal;
+    case ScriptWord::kRotateClock: return kCmdRotateClockwise;
+    case ScriptWord::kRotateCount: return kCmdRotateCounterClockwise;
+    case ScriptWord::kInvertColors: return kCmdInvertColors;
+    case ScriptWord::kIconify: return kCmdIconify;
+    case ScriptWord::kUniconify: return kCmdUnIconify;
+    case ScriptWord::kZoomOut: return kCmdZoomOut;
+    case ScriptWord::kTitleBarToggle: return kCmdToggleTitleBar;
     default: return 0;
   }
 }
@@ -350,7 +321,7 @@ int RunScriptCommand(ScriptSession& s, const std::string& line) {
       const int32_t x1 = args.Int(), y1 = args.Int(), x2 = args.Int(), y2 = args.Int();
       const ScriptHost::PictureState picture = host.CurrentPicture();
       host.SetSelection(ScriptSelection(x1, y1, x2, y2, host.View(), picture.width, picture.height));
-      host.RunCommand(id == ScriptWord::kCrop ? kSendCrop : kSendZoomIn);
+      host.RunCommand(id == ScriptWord::kCrop ? kCmdCrop : kCmdZoomIn);
       return 0;
     }
     case ScriptWord::kSayCommandsOn:

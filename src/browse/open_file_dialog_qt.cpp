@@ -27,6 +27,7 @@
 #include "core/alerts.h"
 #include "core/picture.h"
 #include "core/thread_slots.h"
+#include "platform/dialog_kit_qt.h"
 #include "settings/settings.h"
 
 namespace pixavue {
@@ -37,21 +38,6 @@ namespace {
 QString Show(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 std::string FromBytes(const QByteArray& bytes) { return std::string(bytes.constData(), bytes.size()); }
-
-template <typename W>
-W* Tag(W* widget, int id) {
-  widget->setObjectName(QString::number(id));
-  widget->setProperty("controlId", id);
-  return widget;
-}
-
-QPushButton* MakeButton(const char* text, int id, QWidget* parent) {
-  auto* button = Tag(new QPushButton(QString::fromLatin1(text), parent), id);
-  // Enter belongs to the dialog (the invisible button 1101), not to the focused button.
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return button;
-}
 
 bool ByName(int sortOrder) { return sortOrder == kSortByName; }
 
@@ -124,7 +110,7 @@ void OpenFileDialog::BuildControls() {
 
   auto* fileRow = new QHBoxLayout;
   fileRow->addWidget(new QLabel("Current File:", this));
-  currentFileLabel_ = Tag(new QLabel(this), 308);
+  currentFileLabel_ = Tagged(new QLabel(this), 308);
   currentFileLabel_->setTextFormat(Qt::PlainText);
   currentFileLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   // A long path must not widen the dialog; the whole text stays in the label (and its tip).
@@ -134,12 +120,12 @@ void OpenFileDialog::BuildControls() {
 
   auto* maskRow = new QHBoxLayout;
   maskRow->addWidget(new QLabel("File Mask:", this));
-  maskEdit_ = Tag(new QLineEdit(this), 305);
+  maskEdit_ = Tagged(new QLineEdit(this), 305);
   maskEdit_->setMaxLength(kFileMaskLimit);
   maskRow->addWidget(maskEdit_, 1);
   maskRow->addWidget(new QLabel("Sort by:", this));
-  sortName_ = Tag(new QRadioButton("Name", this), kSortByName);
-  sortDate_ = Tag(new QRadioButton("Date", this), kSortByDate);
+  sortName_ = Tagged(new QRadioButton("Name", this), kSortByName);
+  sortDate_ = Tagged(new QRadioButton("Date", this), kSortByDate);
   auto* sortGroup = new QButtonGroup(this);
   sortGroup->addButton(sortName_, kSortByName);
   sortGroup->addButton(sortDate_, kSortByDate);
@@ -150,8 +136,8 @@ void OpenFileDialog::BuildControls() {
   auto* lists = new QGridLayout;
   lists->addWidget(new QLabel("File:", this), 0, 0);
   lists->addWidget(new QLabel("Directory:", this), 0, 1);
-  fileList_ = Tag(new QListWidget(this), 153);
-  dirList_ = Tag(new QListWidget(this), 151);
+  fileList_ = Tagged(new QListWidget(this), 153);
+  dirList_ = Tagged(new QListWidget(this), 151);
   for (QListWidget* list : {fileList_, dirList_}) {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
@@ -165,11 +151,11 @@ void OpenFileDialog::BuildControls() {
   auto* boxRow = new QHBoxLayout;
   driveLabel_ = new QLabel("Drive:", this);
   boxRow->addWidget(driveLabel_);
-  driveBox_ = Tag(new QComboBox(this), 152);
+  driveBox_ = Tagged(new QComboBox(this), 152);
   boxRow->addWidget(driveBox_, 1);
-  historyWide_ = Tag(new QCheckBox("H Dir:", this), 316);
+  historyWide_ = Tagged(new QCheckBox("H Dir:", this), 316);
   boxRow->addWidget(historyWide_);
-  historyBox_ = Tag(new QComboBox(this), 317);
+  historyBox_ = Tagged(new QComboBox(this), 317);
   historyWidth_ = 200;
   historyBox_->setFixedWidth(historyWidth_);
   boxRow->addWidget(historyBox_);
@@ -177,33 +163,32 @@ void OpenFileDialog::BuildControls() {
 
   auto* quickRow = new QHBoxLayout;
   quickRow->addWidget(new QLabel("Quick Dir:", this));
-  quickDirBox_ = Tag(new QComboBox(this), 310);
+  quickDirBox_ = Tagged(new QComboBox(this), 310);
   quickRow->addWidget(quickDirBox_, 1);
   top->addLayout(quickRow);
 
   auto* checkRow = new QHBoxLayout;
-  confirmDelete_ = Tag(new QCheckBox("Confirm on Delete", this), 306);
-  lowPriority_ = Tag(new QCheckBox("Low Priority Open", this), 315);
-  browseMode_ = Tag(new QCheckBox("Browse Mode", this), 303);
+  confirmDelete_ = Tagged(new QCheckBox("Confirm on Delete", this), 306);
+  lowPriority_ = Tagged(new QCheckBox("Low Priority Open", this), 315);
+  browseMode_ = Tagged(new QCheckBox("Browse Mode", this), 303);
   checkRow->addWidget(confirmDelete_);
   checkRow->addWidget(lowPriority_);
   checkRow->addWidget(browseMode_);
   checkRow->addStretch(1);
   top->addLayout(checkRow);
 
-  auto* buttonRow = new QHBoxLayout;
-  openButton_ = MakeButton("Open", 1, this);
-  cancelButton_ = MakeButton("Cancel", 2, this);
-  deleteButton_ = MakeButton("Delete", 304, this);
-  helpButton_ = MakeButton("Help", 301, this);
-  previousButton_ = MakeButton("P", 313, this);
-  nextButton_ = MakeButton("N", 314, this);
+  // Enter belongs to the dialog (the invisible button 1101), not to the focused button.
+  const ButtonRow buttonRow(
+      this, {{"Open", 1}, {"Cancel", 2}, {"Delete", 304}, {"Help", 301}, {"P", 313}, {"N", 314}});
+  openButton_ = buttonRow.button(1);
+  cancelButton_ = buttonRow.button(2);
+  deleteButton_ = buttonRow.button(304);
+  helpButton_ = buttonRow.button(301);
+  previousButton_ = buttonRow.button(313);
+  nextButton_ = buttonRow.button(314);
   enterButton_ = MakeButton("", 1101, this);
   enterButton_->hide();
-  for (QPushButton* b :
-       {openButton_, cancelButton_, deleteButton_, helpButton_, previousButton_, nextButton_})
-    buttonRow->addWidget(b);
-  top->addLayout(buttonRow);
+  top->addLayout(buttonRow.layout());
 
   connect(maskEdit_, &QLineEdit::textChanged, this, &OpenFileDialog::OnMaskEdited);
   connect(sortName_, &QRadioButton::clicked, this, [this] { OnSortChosen(kSortByName); });

@@ -33,7 +33,7 @@ class SlideShowHost {
   virtual void EndShow() = 0;
 };
 
-// The advance event: posted by the timer's end, "Next" (989), a double click and "Stop".
+// The advance event: posted by the timer's end, "Next", a double click and "Stop".
 EventSemaphore& SlideShowAdvance();
 
 // The random generator of randomised shows: a number in 0 .. 32767.

@@ -21,7 +21,7 @@
 #include "browse/slide_show_file.h"
 #include "core/alerts.h"
 #include "core/app_paths.h"
-#include "platform/control_ids_qt.h"
+#include "platform/dialog_kit_qt.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
@@ -39,18 +39,6 @@ QByteArray Bytes(const std::string& text) {
 std::string FromItem(const QListWidgetItem* item) {
   const QByteArray bytes = item->data(Qt::UserRole).toByteArray();
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-template <typename W>
-W* Tag(W* widget, int id) {
-  SetControlId(widget, id);
-  return widget;
-}
-
-QPushButton* Button(const char* text, int id, QWidget* parent) {
-  auto* button = Tag(new QPushButton(QString::fromLatin1(text), parent), id);
-  button->setAutoDefault(false);
-  return button;
 }
 
 std::string Lower(std::string text) {
@@ -81,8 +69,7 @@ std::string DefaultChooseFile(QWidget* parent, bool save) {
 SlideShowOptionsDialog::SlideShowOptionsDialog(std::string settingsPath, QWidget* parent)
     : QDialog(parent), settingsPath_(std::move(settingsPath)) {
   setWindowTitle("Side Show Options");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
   const SlideShowOptions o = *SlideShowSnapshot();
 
   auto* layout = new QVBoxLayout(this);
@@ -100,7 +87,7 @@ SlideShowOptionsDialog::SlideShowOptionsDialog(std::string settingsPath, QWidget
       {"Display W\\System Colors", kSystemColors, &SlideShowOptions::systemColors},
   };
   for (const Check& c : checks) {
-    auto* box = Tag(new QCheckBox(c.text, this), c.id);
+    auto* box = Tagged(new QCheckBox(c.text, this), c.id);
     box->setChecked(o.*c.field != 0);
     const auto field = c.field;
     connect(box, &QCheckBox::clicked, this, [field](bool on) {
@@ -112,7 +99,7 @@ SlideShowOptionsDialog::SlideShowOptionsDialog(std::string settingsPath, QWidget
   auto* timing = new QButtonGroup(this);
   auto* timingRow = new QHBoxLayout;
   for (auto [text, id] : {std::pair{"Timed", int{kTimed}}, {"Manual", int{kManual}}}) {
-    auto* radio = Tag(new QRadioButton(text, this), id);
+    auto* radio = Tagged(new QRadioButton(text, this), id);
     timing->addButton(radio, id);
     timingRow->addWidget(radio);
   }
@@ -131,7 +118,7 @@ SlideShowOptionsDialog::SlideShowOptionsDialog(std::string settingsPath, QWidget
       {"Use Sliders", kSizeOwnSize},
   };
   for (auto [text, id] : modes) {
-    auto* radio = Tag(new QRadioButton(text, this), id);
+    auto* radio = Tagged(new QRadioButton(text, this), id);
     sizing->addButton(radio, id);
     layout->addWidget(radio);
     if (id == kSizeOwnSize) radio->hide();
@@ -143,15 +130,15 @@ SlideShowOptionsDialog::SlideShowOptionsDialog(std::string settingsPath, QWidget
 
   auto* timeRow = new QHBoxLayout;
   timeRow->addWidget(new QLabel("Time (sec):", this));
-  seconds_ = Tag(new QLineEdit(QString::number(o.seconds), this), kSeconds);
+  seconds_ = Tagged(new QLineEdit(QString::number(o.seconds), this), kSeconds);
   seconds_->setMaxLength(9);
   timeRow->addWidget(seconds_);
   layout->addLayout(timeRow);
 
-  auto* ok = Button("OK", kOk, this);
+  auto* ok = MakeButton("OK", kOk, this);
   ok->setDefault(true);
-  auto* help = Button("Help", kHelp, this);
-  auto* save = Button("Save", kSave, this);
+  auto* help = MakeButton("Help", kHelp, this);
+  auto* save = MakeButton("Save", kSave, this);
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {ok, help, save}) buttons->addWidget(b);
   layout->addLayout(buttons);
@@ -185,43 +172,42 @@ SlideShowDialog::SlideShowDialog(SlideShowDialogHooks hooks, QWidget* parent)
       options.exec();
     };
   setWindowTitle("Slide Show");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
 
-  directories_ = Tag(new QListWidget(this), kDirectories);
-  files_ = Tag(new QListWidget(this), kFiles);
+  directories_ = Tagged(new QListWidget(this), kDirectories);
+  files_ = Tagged(new QListWidget(this), kFiles);
   files_->setSelectionMode(QAbstractItemView::MultiSelection);
-  selected_ = Tag(new QListWidget(this), kSelected);
+  selected_ = Tagged(new QListWidget(this), kSelected);
   selected_->setSelectionMode(QAbstractItemView::MultiSelection);
-  drives_ = Tag(new QComboBox(this), kDrives);
-  quickDirs_ = Tag(new QComboBox(this), kQuickDirs);
-  maskText_ = Tag(new QLineEdit(this), kMaskText);
+  drives_ = Tagged(new QComboBox(this), kDrives);
+  quickDirs_ = Tagged(new QComboBox(this), kQuickDirs);
+  maskText_ = Tagged(new QLineEdit(this), kMaskText);
   maskText_->setMaxLength(250);
-  sortName_ = Tag(new QRadioButton("Name", this), kSortName);
-  sortDate_ = Tag(new QRadioButton("Date", this), kSortDate);
+  sortName_ = Tagged(new QRadioButton("Name", this), kSortName);
+  sortDate_ = Tagged(new QRadioButton("Date", this), kSortDate);
   auto* sortGroup = new QButtonGroup(this);
   sortGroup->addButton(sortName_, kSortName);
   sortGroup->addButton(sortDate_, kSortDate);
-  timed_ = Tag(new QRadioButton("Timed", this), kTimed);
-  manual_ = Tag(new QRadioButton("Manual", this), kManual);
+  timed_ = Tagged(new QRadioButton("Timed", this), kTimed);
+  manual_ = Tagged(new QRadioButton("Manual", this), kManual);
   auto* timing = new QButtonGroup(this);
   timing->addButton(timed_, kTimed);
   timing->addButton(manual_, kManual);
-  loop_ = Tag(new QCheckBox("Loop", this), kLoop);
+  loop_ = Tagged(new QCheckBox("Loop", this), kLoop);
 
-  auto* gif = Button("*.gif", kGif, this);
-  auto* jpg = Button("*.jpg", kJpg, this);
-  auto* all = Button("*.*", kAll, this);
-  auto* mask = Button("Mask->", kMask, this);
-  auto* add = Button("Add ->", kAdd, this);
-  auto* remove = Button("<- Remove", kRemove, this);
-  auto* start = Button("Start", kStart, this);
+  auto* gif = MakeButton("*.gif", kGif, this);
+  auto* jpg = MakeButton("*.jpg", kJpg, this);
+  auto* all = MakeButton("*.*", kAll, this);
+  auto* mask = MakeButton("Mask->", kMask, this);
+  auto* add = MakeButton("Add ->", kAdd, this);
+  auto* remove = MakeButton("<- Remove", kRemove, this);
+  auto* start = MakeButton("Start", kStart, this);
   start->setDefault(true);
-  auto* cancel = Button("Cancel", kCancel, this);
-  auto* help = Button("Help", kHelp, this);
-  auto* save = Button("Save", kSave, this);
-  auto* options = Button("Options", kOptions, this);
-  auto* load = Button("Load", kLoad, this);
+  auto* cancel = MakeButton("Cancel", kCancel, this);
+  auto* help = MakeButton("Help", kHelp, this);
+  auto* save = MakeButton("Save", kSave, this);
+  auto* options = MakeButton("Options", kOptions, this);
+  auto* load = MakeButton("Load", kLoad, this);
 
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel("Directory", this), 0, 0);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "browse/directory_listing.h"
+#include "core/help_panels.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -53,7 +54,7 @@ class SlideShowOptionsDialog : public QDialog {
     kSeconds = 525,
     kHelp = 526,
   };
-  static constexpr int kHelpPanel = 520;
+  static constexpr int kHelpPanel = kHelpSlideShowOptions;
 
   // `settingsPath`: the settings file "Save" writes into.
   explicit SlideShowOptionsDialog(std::string settingsPath, QWidget* parent = nullptr);
@@ -108,7 +109,7 @@ class SlideShowDialog : public QDialog {
     kLoad = 417,
     kLoop = 450,
   };
-  static constexpr int kHelpPanel = 951;
+  static constexpr int kHelpPanel = kHelpSlideShow;
   static constexpr int kPerPress = 1000;  // lines "Add ->" and "<- Remove" move at most
 
   explicit SlideShowDialog(SlideShowDialogHooks hooks = {}, QWidget* parent = nullptr);
@@ -152,7 +153,7 @@ class SlideShowDialog : public QDialog {
   QCheckBox* loop_ = nullptr;
 };
 
-// Command 951: runs the dialog modally; the play list on "Start" (empty when cancelled or when
+// "SlideShow": runs the dialog modally; the play list on "Start" (empty when cancelled or when
 // nothing is selected).
 std::vector<std::string> RunSlideShowDialog(QWidget* parent, SlideShowDialogHooks hooks = {});
 

@@ -256,7 +256,7 @@ void BuildDitherTable(const std::string& ditherTablePath, const DitherTableBuild
   }
   area.Reset();
 
-  if (built) CurrentPlatform().SetStatusTitle("Pixavue is ready!");
+  if (built) CurrentPlatform().SetStatusTitle(kDitherTableReadyTitle);
 }
 
 void BuildDitherTable() { BuildDitherTable(g_paths.ditherTable); }

@@ -59,6 +59,9 @@ bool ComputeDitherTable(const SystemPaletteSnapshot& snapshot, DitherTable& tabl
 // Writes the table to `path` (through a file written beside it and renamed). True on success.
 bool WriteDitherTable(const std::string& path, const DitherTable& table);
 
+// The title the table build leaves when it is done.
+constexpr const char* kDitherTableReadyTitle = "Pixavue is ready!";
+
 // How BuildDitherTable paces itself. The defaults are the program's; tests shorten them.
 struct DitherTableBuildPacing {
   int startDelayMs = 1500;

@@ -19,8 +19,10 @@ std::vector<std::string> OperationList();
 // the display update.
 enum class DisplayUpdate {
   kNone,
-  kRelayout,  // LayoutAndShow: the picture's size or pixels changed
-  kRecolour,  // display palette := BuildDisplayPalette mode 0, then RebuildDisplay
+  kRelayout,         // LayoutAndShow: the picture's size or pixels changed
+  kRecolour,         // display palette := BuildDisplayPalette (Build), then RebuildDisplay
+  kRecolourAfresh,   // the same with the palette built afresh (ResetAndBuild)
+  kRepaletteLayout,  // display palette := BuildDisplayPalette (Build), then LayoutAndShow
 };
 
 struct CommandOutcome {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ struct MessageRequest {
   MsgIcon icon = MsgIcon::Error;
   // The answer a platform that cannot ask gives (and the default button of a real box).
   int defaultAnswer = kAnswerOk;
+  // A question that the program can settle while it is being asked (a save that ends while
+  // "complete before termination?" is on the screen): polled while the box is open; once it
+  // returns true the box closes by itself with `settledAnswer`.
+  std::function<bool()> settled;
+  int settledAnswer = kAnswerOk;
 };
 
 class Platform {

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +27,9 @@
 namespace pixavue {
 
 namespace {
+
+// How often an open question looks whether it has settled.
+constexpr int kSettledPollMs = 100;
 
 // True on the thread that owns the widgets. Without a QApplication (before it exists, or after
 // it is gone) there is no such thread and no widget may be created at all.
@@ -143,6 +147,7 @@ void QtPlatform::PostToWindow(std::function<void(MainWindowHooks*)> f) {
 
 int QtPlatform::ShowBox(const MessageRequest& request) {
   if (ShutdownBegun() || !OnGuiThread()) return request.defaultAnswer;
+  if (request.settled && request.settled()) return request.settledAnswer;
   QMessageBox box;
   box.setWindowTitle(QString::fromStdString(request.title));
   box.setText(QString::fromStdString(request.text));
@@ -163,9 +168,22 @@ int QtPlatform::ShowBox(const MessageRequest& request) {
   } else {
     box.setStandardButtons(QMessageBox::Ok);
   }
+  // A question that settles while it is asked closes by itself.
+  bool settled = false;
+  QTimer poll;
+  if (request.settled) {
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+      if (!request.settled()) return;
+      settled = true;
+      box.done(QMessageBox::Cancel);
+    });
+    poll.start(kSettledPollMs);
+  }
   int result = box.exec();
+  poll.stop();
   // A box closed by the end of the program (its event loop left) gives the default answer.
   if (ShutdownBegun()) return request.defaultAnswer;
+  if (settled) return request.settledAnswer;
   if (result == QMessageBox::Yes) return kAnswerYes;
   if (result == QMessageBox::No) return kAnswerNo;
   if (request.buttons == MsgButtons::YesNoCancel) return kAnswerCancel;
@@ -173,6 +191,7 @@ int QtPlatform::ShowBox(const MessageRequest& request) {
 }
 
 int QtPlatform::ShowMessage(const MessageRequest& request) {
+  if (request.settled && request.settled()) return request.settledAnswer;
   MessageHook hook;
   {
     std::lock_guard lock(mutex_);

@@ -64,6 +64,10 @@ class QtPlatform : public QObject, public Platform {
   using MessageHook = std::function<int(const MessageRequest&)>;
   void SetMessageHook(MessageHook hook);
 
+  // GUI thread: shows the box of `request` and returns its answer (the default answer when the
+  // program is ending, the settled answer when the question settles while it is open).
+  static int ShowBox(const MessageRequest& request);
+
  protected:
   bool event(QEvent* event) override;
 
@@ -80,8 +84,6 @@ class QtPlatform : public QObject, public Platform {
   // Runs `f` with the main window later on the GUI thread (dropped once the program is ending
   // or when there is no window by then).
   void PostToWindow(std::function<void(MainWindowHooks*)> f);
-  // GUI thread only.
-  static int ShowBox(const MessageRequest& request);
 
   std::atomic<MainWindowHooks*> window_{nullptr};
   std::mutex mutex_;

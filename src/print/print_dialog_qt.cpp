@@ -27,7 +27,7 @@
 #include "core/alerts.h"
 #include "core/atomic_file.h"
 #include "core/memory.h"
-#include "platform/control_ids_qt.h"
+#include "platform/dialog_kit_qt.h"
 #include "print/eps_writer.h"
 #include "transform/flip_rotate.h"
 
@@ -46,13 +46,6 @@ class WaitPointer {
   WaitPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~WaitPointer() { QApplication::restoreOverrideCursor(); }
 };
-
-QPushButton* Button(const QString& text, int id, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  SetControlId(button, id);
-  button->setAutoDefault(false);
-  return button;
-}
 
 // The printable page of a queue, in inches.
 QSizeF PrintableInches(QPrinter& printer) { return printer.pageRect(QPrinter::Inch).size(); }
@@ -185,17 +178,12 @@ PrintDialog::PrintDialog(const Picture& picture, QWidget* parent)
     : QDialog(parent), picture_(picture) {
   WaitPointer wait;
   setWindowTitle("Pixavue Printing");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
 
-  printerList_ = new QListWidget(this);
-  SetControlId(printerList_, kPrinterList);
-  printerName_ = new QLabel(this);
-  SetControlId(printerName_, kPrinterName);
-  pageSize_ = new QLabel(this);
-  SetControlId(pageSize_, kPageSize);
-  distortion_ = new QLabel(this);
-  SetControlId(distortion_, kDistortion);
+  printerList_ = Tagged(new QListWidget(this), kPrinterList);
+  printerName_ = Tagged(new QLabel(this), kPrinterName);
+  pageSize_ = Tagged(new QLabel(this), kPageSize);
+  distortion_ = Tagged(new QLabel(this), kDistortion);
 
   const int fieldIds[6] = {kLeft, kRight, kWidth, kTop, kBase, kHeight};
   const char* captions[6] = {"Left:", "Right:", "Width", "Top:", "Base:", "Height"};
@@ -210,11 +198,7 @@ PrintDialog::PrintDialog(const Picture& picture, QWidget* parent)
     fields->addWidget(fields_[i], i % 3, (i / 3) * 2 + 1);
   }
 
-  auto radio = [this](const char* text, int id) {
-    auto* button = new QRadioButton(text, this);
-    SetControlId(button, id);
-    return button;
-  };
+  auto radio = [this](const char* text, int id) { return Tagged(new QRadioButton(text, this), id); };
   hGroup_ = new QButtonGroup(this);
   vGroup_ = new QButtonGroup(this);
   auto* hBox = new QGroupBox("Horizontal fixed", this);
@@ -240,28 +224,25 @@ PrintDialog::PrintDialog(const Picture& picture, QWidget* parent)
   connect(hGroup_, &QButtonGroup::idClicked, this, [](int id) { g_hFixed = id; });
   connect(vGroup_, &QButtonGroup::idClicked, this, [](int id) { g_vFixed = id; });
 
-  QPushButton* center = Button("Center Image", kCenter, this);
-  QPushButton* aspect = Button("Restore True Aspect Ratio", kRestoreAspect, this);
-  landscapeBox_ = new QCheckBox("LandScape", this);
-  SetControlId(landscapeBox_, kLandscape);
-  epsBox_ = new QCheckBox("EPS", this);
-  SetControlId(epsBox_, kEps);
-  epsLabel_ = new QLabel("EPS Filename:", this);
-  SetControlId(epsLabel_, kEpsLabel);
-  epsFileName_ = new QLineEdit(this);
-  SetControlId(epsFileName_, kEpsFileName);
+  QPushButton* center = MakeButton("Center Image", kCenter, this);
+  QPushButton* aspect = MakeButton("Restore True Aspect Ratio", kRestoreAspect, this);
+  landscapeBox_ = MakeCheckBox("LandScape", kLandscape, false, this);
+  epsBox_ = MakeCheckBox("EPS", kEps, false, this);
+  epsLabel_ = Tagged(new QLabel("EPS Filename:", this), kEpsLabel);
+  epsFileName_ = Tagged(new QLineEdit(this), kEpsFileName);
   epsFileName_->setMaxLength(kEpsNameLength);
-  compress_ = new QCheckBox("Compress", this);
-  SetControlId(compress_, kCompress);
-  preview_ = new QCheckBox("Preview", this);
-  SetControlId(preview_, kPreview);
+  compress_ = MakeCheckBox("Compress", kCompress, false, this);
+  preview_ = MakeCheckBox("Preview", kPreview, false, this);
 
-  QPushButton* print = Button("Print", kPrint, this);
-  QPushButton* cancel = Button("Cancel", kCancel, this);
-  QPushButton* help = Button("Help", kHelp, this);
-  QPushButton* doNothing = Button("Do Nothing", kDoNothing, this);
-  doNothing->setDefault(true);
-  doNothing->setVisible(false);
+  // Enter presses the hidden "Do Nothing" button.
+  const ButtonRow buttons(this,
+                          {{"Print", kPrint}, {"Cancel", kCancel}, {"Help", kHelp},
+                           {"Do Nothing", kDoNothing}},
+                          kDoNothing);
+  buttons.button(kDoNothing)->setVisible(false);
+  QPushButton* print = buttons.button(kPrint);
+  QPushButton* cancel = buttons.button(kCancel);
+  QPushButton* help = buttons.button(kHelp);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("Printers:", this));
@@ -296,12 +277,7 @@ PrintDialog::PrintDialog(const Picture& picture, QWidget* parent)
   epsLine->addWidget(compress_);
   epsLine->addWidget(preview_);
   layout->addLayout(epsLine);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(print);
-  buttons->addWidget(cancel);
-  buttons->addWidget(help);
-  buttons->addWidget(doNothing);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.layout());
 
   // The queues, shown by their description, else their name; the default one selected.
   queues_ = QPrinterInfo::availablePrinters();

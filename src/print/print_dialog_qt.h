@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/help_panels.h"
 #include "core/operations.h"
 #include "core/picture.h"
 #include "print/print_layout.h"
@@ -87,7 +88,7 @@ class PrintDialog : public QDialog {
     kFixImageHeight = 1128,
     kHeight = 1131,
   };
-  static constexpr int kHelpPanel = 993;
+  static constexpr int kHelpPanel = kHelpPrint;
 
   // `picture` must stay as it is while the dialog is open (it is modal).
   explicit PrintDialog(const Picture& picture, QWidget* parent = nullptr);
@@ -147,7 +148,7 @@ class PrintDialog : public QDialog {
   QButtonGroup* vGroup_;
 };
 
-// Command 993's dialog: runs it modally on the current picture. Whatever the user did, the
+// "Print": runs the dialog modally on the current picture. Whatever the user did, the
 // outcome logs "Printed Image". `showHelp` receives the help panel when "Help" is pressed.
 CommandOutcome RunPrintDialog(QWidget* parent, const std::function<void(int)>& showHelp = {});
 

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/memory.h"
-#include "platform/control_ids_qt.h"
+#include "platform/dialog_kit_qt.h"
 #include "settings/options_notebook.h"
 
 namespace pixavue {
@@ -23,13 +23,6 @@ namespace {
 
 constexpr int kPages = 10;
 
-QPushButton* Button(const QString& text, int id, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  SetControlId(button, id);
-  button->setAutoDefault(false);
-  return button;
-}
-
 QVBoxLayout* PageLayout(QWidget* page) { return static_cast<QVBoxLayout*>(page->layout()); }
 
 }  // namespace
@@ -37,8 +30,7 @@ QVBoxLayout* PageLayout(QWidget* page) { return static_cast<QVBoxLayout*>(page->
 OptionsNotebook::OptionsNotebook(OptionsNotebookHooks hooks, QWidget* parent)
     : QDialog(parent), hooks_(std::move(hooks)), working_(*SettingsSnapshot()) {
   setWindowTitle("Pixavue Options");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
   openDialogWasVisible_ = hooks_.openDialogVisible && hooks_.openDialogVisible();
   if (openDialogWasVisible_ && hooks_.showOpenDialog) hooks_.showOpenDialog(false);
 
@@ -102,8 +94,8 @@ OptionsNotebook::OptionsNotebook(OptionsNotebookHooks hooks, QWidget* parent)
   quickDir_->setCurrentIndex(0);
   auto* quickLine = new QHBoxLayout;
   quickLine->addWidget(quickDir_, 1);
-  QPushButton* add = Button("add", kAdd, page);
-  QPushButton* del = Button("del", kDelete, page);
+  QPushButton* add = MakeButton("add", kAdd, page);
+  QPushButton* del = MakeButton("del", kDelete, page);
   quickLine->addWidget(add);
   quickLine->addWidget(del);
   PageLayout(page)->addLayout(quickLine);
@@ -179,18 +171,15 @@ OptionsNotebook::OptionsNotebook(OptionsNotebookHooks hooks, QWidget* parent)
     PageLayout(p)->addWidget(new QLabel(QString("Page %1 of %2").arg(i + 1).arg(kPages), p));
   }
 
-  QPushButton* apply = Button("Apply", kApply, this);
-  QPushButton* save = Button("Save", kSave, this);
-  QPushButton* cancel = Button("Cancel", kCancel, this);
-  QPushButton* help = Button("Help", kHelp, this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(apply);
-  buttons->addWidget(save);
-  buttons->addWidget(cancel);
-  buttons->addWidget(help);
+  const ButtonRow buttons(
+      this, {{"Apply", kApply}, {"Save", kSave}, {"Cancel", kCancel}, {"Help", kHelp}});
+  QPushButton* apply = buttons.button(kApply);
+  QPushButton* save = buttons.button(kSave);
+  QPushButton* cancel = buttons.button(kCancel);
+  QPushButton* help = buttons.button(kHelp);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(notebook_);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.layout());
   connect(apply, &QPushButton::clicked, this, &OptionsNotebook::Apply);
   connect(save, &QPushButton::clicked, this, &OptionsNotebook::Save);
   connect(cancel, &QPushButton::clicked, this, &OptionsNotebook::reject);

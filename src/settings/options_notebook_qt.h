@@ -111,7 +111,7 @@ class OptionsNotebook : public QDialog {
   QLineEdit* swapperDrive_;
 };
 
-// Command 100 (no slide show running): the notebook, modally. Returns 1 after "Apply",
+// "Options" (no slide show running): the notebook, modally. Returns 1 after "Apply",
 // 2 otherwise.
 int RunOptionsNotebook(QWidget* parent, OptionsNotebookHooks hooks);
 

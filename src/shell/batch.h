@@ -19,7 +19,7 @@ constexpr int kExitSaveNotStopped = 8;
 // built-in picture is not written in its place) or the output could not be written.
 void BatchThreadBody(WorkerControl& control);
 
-// Command 990: starts the batch thread (not tracked in a slot).
+// The batch command: starts the batch thread (not tracked in a slot).
 void StartBatchConversion();
 
 }  // namespace pixavue

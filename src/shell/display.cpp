@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "settings/settings.h"
+
 namespace pixavue {
 
 FrameRect ComputeFrameRect(const LayoutInput& in) {
@@ -11,11 +13,14 @@ FrameRect ComputeFrameRect(const LayoutInput& in) {
   const int32_t sw = in.screenWidth, sh = in.screenHeight;
   const int32_t t = in.titleBarHeight, bx = in.borderX, by = in.borderY;
   const int32_t x = in.frame.x, y = in.frame.y, cx = in.frame.cx, cy = in.frame.cy;
-  const int key = (in.fixedWindow ? 100 : 0) + in.sizingMode;
+  // The fixed-window flag adds 100: a fixed window fits as no mode (503 and 504 then fit as 603
+  // and 604).
+  constexpr int kFixedWindowKey = 100;
+  const int key = (in.fixedWindow ? kFixedWindowKey : 0) + in.sizingMode;
   FrameRect r = in.frame;
   if (pw <= 0 || ph <= 0) return r;
 
-  if (key == 603 || key == 604) {
+  if (key == kSizeKeepAspect || key == kSizeStretch) {
     const int32_t room = sw - x - 2 * bx;            // room to the right
     const int32_t below = y + in.clientHeight;       // room below the client's top
     if (room >= pw && below >= ph) {
@@ -65,7 +70,7 @@ FrameRect ComputeFrameRect(const LayoutInput& in) {
         r.cx = sw;
       }
     }
-  } else if (key == 504) {
+  } else if (key == kSizeConstantWidth) {
     // Constant width: the height follows the picture's aspect; the top edge stays.
     int32_t h = in.clientWidth * ph / pw;
     r.x = x;
@@ -82,7 +87,7 @@ FrameRect ComputeFrameRect(const LayoutInput& in) {
       r.cy = 2 * by + t + 5;
       r.y = top - r.cy;
     }
-  } else if (key == 503) {
+  } else if (key == kSizeConstantHeight) {
     // Constant height: the width follows the picture's aspect; the right edge stays when the
     // window would become too narrow.
     int32_t w = in.clientHeight * pw / ph;
@@ -97,7 +102,13 @@ FrameRect ComputeFrameRect(const LayoutInput& in) {
       r.x = right - r.cx;
     }
   }
-  // Never smaller than the title bar and its buttons need.
+  return r;
+}
+
+FrameRect KeepMinimumClient(const FrameRect& frame, const LayoutInput& in) {
+  FrameRect r = frame;
+  const int32_t sw = in.screenWidth;
+  const int32_t t = in.titleBarHeight, bx = in.borderX, by = in.borderY;
   const int32_t minCx = in.minClientWidth + 2 * bx;
   if (in.minClientWidth > 0 && r.cx < minCx) {
     r.cx = minCx;
@@ -119,14 +130,15 @@ DisplaySize ComputeDisplaySize(int32_t sizingMode, int32_t areaWidth, int32_t ar
   DisplaySize d{pictureWidth, pictureHeight, false};
   if (pictureWidth <= 0 || pictureHeight <= 0) return d;
   if (areaWidth == pictureWidth && areaHeight == pictureHeight) return d;
-  if (sizingMode == 503 || sizingMode == 504 || sizingMode == 603) {
+  if (sizingMode == kSizeConstantHeight || sizingMode == kSizeConstantWidth ||
+      sizingMode == kSizeKeepAspect) {
     double sx = static_cast<double>(areaWidth) / pictureWidth;
     double sy = static_cast<double>(areaHeight) / pictureHeight;
     double s = sx < sy ? sx : sy;
     d.width = static_cast<int32_t>(pictureWidth * s + 0.9999);
     d.height = static_cast<int32_t>(pictureHeight * s + 0.9999);
     d.scaled = true;
-  } else if (sizingMode == 604) {
+  } else if (sizingMode == kSizeStretch) {
     d.width = areaWidth;
     d.height = areaHeight;
     d.scaled = true;

@@ -6,6 +6,7 @@
 
 #include "color/display_palette.h"
 #include "core/memory.h"
+#include "settings/settings.h"
 
 namespace pixavue {
 
@@ -26,16 +27,23 @@ struct LayoutInput {
   int32_t titleBarHeight = 0;      // 0 while the title bar is hidden
   int32_t borderX = 0;             // sizing border widths
   int32_t borderY = 0;
-  int32_t sizingMode = 603;        // 602, 603, 604, 503, 504
+  int32_t sizingMode = kSizeKeepAspect;  // a SizingModeId
   bool fixedWindow = false;
-  // The smallest client the window keeps (room for the title bar's text and buttons); a frame
-  // that would be smaller grows, keeping its top edge and staying on the screen. 0: no limit.
+  // The smallest client the window keeps (room for the title bar's text and buttons), applied
+  // by KeepMinimumClient. 0: no limit.
   int32_t minClientWidth = 0;
   int32_t minClientHeight = 0;
 };
 
-// The new frame rectangle after a picture change, by sizing mode and fixed-window flag.
+// The new frame rectangle after a picture change, by sizing mode and fixed-window flag, as the
+// fitting rules give it: its client is the area the picture is displayed for (the smallest
+// client of `in` is not applied here).
 FrameRect ComputeFrameRect(const LayoutInput& in);
+
+// The frame grown to the smallest client of `in` where it is smaller, keeping its top edge and
+// staying on the screen. The picture keeps the size the fitted frame gave it and is centred on
+// black in the larger client.
+FrameRect KeepMinimumClient(const FrameRect& frame, const LayoutInput& in);
 
 struct DisplaySize {
   int32_t width = 0, height = 0;

@@ -1,20 +1,39 @@
 #include "shell/help_qt.h"
 
+#include <QFile>
 #include <QHBoxLayout>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QPushButton>
-#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
+
+// The compiled-in pages (help.qrc) of a static library are registered by hand.
+static void RegisterHelpResources() { Q_INIT_RESOURCE(help); }
 
 namespace pixavue {
 
 namespace {
 HelpWindow* g_newest = nullptr;  // GUI thread only
+
+std::string ReadCompiledPage(const std::string& fileName) {
+  QFile file(QStringLiteral(":/help/") + QString::fromStdString(fileName));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+}  // namespace
+
+void UseCompiledHelpPages() {
+  static const bool registered = [] {
+    RegisterHelpResources();
+    return true;
+  }();
+  (void)registered;
+  SetHelpPageReader(ReadCompiledPage);
 }
 
 HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent) {
   setOpenExternalLinks(false);
+  UseCompiledHelpPages();
 }
 
 QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
@@ -61,11 +80,19 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(forward, &QPushButton::clicked, browser_, &QTextBrowser::forward);
   connect(browser_, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
   connect(browser_, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
-  auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(close, &QShortcut::activated, this, &QWidget::hide);
 
   Open(kHelpContents);
   g_newest = this;
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+  // Escape closes the window, wherever the focus is in it.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    hide();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 HelpWindow::~HelpWindow() {

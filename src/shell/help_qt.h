@@ -13,7 +13,10 @@ class QPushButton;
 
 namespace pixavue {
 
-// The browser inside the help window: it reads "panel-N.html" from the compiled-in pages.
+// Makes the help read its pages from the files compiled into the program.
+void UseCompiledHelpPages();
+
+// The browser inside the help window: it shows the pages by their file names ("save.html").
 class HelpBrowser : public QTextBrowser {
   Q_OBJECT
  public:
@@ -44,10 +47,13 @@ class HelpWindow : public QWidget {
   void ShowHelp(int panel);
   // The panel of the page shown.
   int currentPanel() const;
-  // The keyboard tables that the keys page (604) lists.
+  // The keyboard tables that the keys page lists.
   void SetKeyTables(std::vector<KeyTable> tables);
 
   HelpBrowser* browser() const { return browser_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Open(int panel);

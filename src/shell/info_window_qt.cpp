@@ -18,7 +18,7 @@
 
 #include "core/operations.h"
 #include "core/picture.h"
-#include "platform/control_ids_qt.h"
+#include "platform/dialog_kit_qt.h"
 #include "settings/settings.h"
 #include "shell/info_texts.h"
 
@@ -63,8 +63,7 @@ QString FromField(const std::string& text) { return QString::fromStdString(text)
 
 InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle("Pixavue Image Information");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
 
   auto* grid = new QGridLayout;
   fileName_ = AddRow(this, grid, 0, "Filename:", kFileNameLabel, kFileName);
@@ -75,18 +74,15 @@ InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   colors_ = AddRow(this, grid, 5, "Colors:", kColorsLabel, kColors);
   grid->setColumnStretch(1, 1);
 
-  note_ = new QLineEdit(this);
-  SetControlId(note_, kNote);
+  note_ = Tagged(new QLineEdit(this), kNote);
   note_->setReadOnly(true);
   note_->setMaxLength(kNoteMaxLength);
   note_->hide();
 
-  operations_ = new QListWidget(this);
-  SetControlId(operations_, kOperations);
+  operations_ = Tagged(new QListWidget(this), kOperations);
   operations_->setSelectionMode(QAbstractItemView::NoSelection);
 
-  auto* hide = new QPushButton("Hide", this);
-  SetControlId(hide, kHide);
+  QPushButton* hide = MakeButton("Hide", kHide, this);
   connect(hide, &QPushButton::clicked, this, &InfoWindow::Hide);
 
   auto* buttons = new QHBoxLayout;

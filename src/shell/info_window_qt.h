@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/help_panels.h"
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -37,7 +39,7 @@ class InfoWindow : public QWidget {
     kDistScaleLabel = 116,
     kDistScale = 117,
   };
-  static constexpr int kHelpPanel = 984;
+  static constexpr int kHelpPanel = kHelpImageInfo;
   static constexpr int kNoteMaxLength = 155;
 
   // Created hidden, as a window of its own (give the main window as parent to keep it on top
@@ -51,7 +53,7 @@ class InfoWindow : public QWidget {
   // The same from any thread while the window exists: queued to the window's thread.
   void PostRefresh(int32_t displayWidth, int32_t displayHeight);
 
-  // Command 984: shows the window in front and sets "Show Image Info on Startup", which
+  // "~Image Info": shows the window in front and sets "Show Image Info on Startup", which
   // doubles as the window's visibility.
   void ShowAndActivate();
   // The main window was minimised (hide) or restored (show again when the option is on).

@@ -1,23 +1,21 @@
 // The keyboard tables of the program: which keys send which command in each state of the main
-// window and in the dialogs that have keys of their own. One copy of this data serves both the
-// shortcuts the windows install and the keys page of the help.
+// window and in the dialogs that have keys of their own, made from the command table. They
+// serve both the key matching of the windows and the keys page of the help.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace pixavue {
+#include "core/command_ids.h"
 
-// Command of a binding that is not a command of the program but the window system's
-// "minimise this window" (the space bar in most tables).
-constexpr int kMinimiseWindow = -1;
+namespace pixavue {
 
 struct KeyBinding {
   // The key in QKeySequence's portable text form ("Alt+F4", "Ctrl+O", "O", "Shift++", "Space",
   // "Ctrl+Ins"). A letter works with and without Shift and Caps Lock; "Shift+2" is the digit key
   // pressed with Shift, whatever character the keyboard layout gives for it.
   std::string keys;
-  int commandId = 0;  // CommandId sent, or kMinimiseWindow
+  int commandId = 0;  // the command sent (kMinimiseWindow: the window system's minimise)
   std::string text;   // what the key does, for the help
 };
 

@@ -15,6 +15,8 @@
 #include "shell/display.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
+#include "core/command_ids.h"
+#include "core/menu_states.h"
 #include "core/input_file.h"
 #include "core/operations.h"
 #include "shell/internal_image.h"
@@ -266,13 +268,13 @@ void RunLoadThread(const std::string& name, OnLoadFailure onFailure, LoadOutcome
   // The options of this load, fixed from its start whatever the user changes meanwhile.
   const std::shared_ptr<const Settings> options = SettingsSnapshot();
   Platform& platform = CurrentPlatform();
-  platform.SetMenuState(4);
+  platform.SetMenuState(kMenuBusy);
   platform.EnableOpenButtons(false);
   g_loadCancel = false;
   const LoadOutcome result = LoadPictureFile(name, onFailure, *options);
   // The operations list belongs to the picture on screen: a new picture starts it afresh.
   if (result.loaded) ClearOperationList();
-  platform.SetMenuState(5);
+  platform.SetMenuState(kMenuIdle);
   platform.EnableOpenButtons(true);
   if (result.loaded || onFailure == OnLoadFailure::kBuiltInPicture) {
     DisplaySetUp();
@@ -312,7 +314,7 @@ int LoadCommand() {
     g_picture.width = g_zoom.width;
     g_picture.height = g_zoom.height;
     g_zoom.zoomed = false;
-    platform.SetMenuState(1);
+    platform.SetMenuState(kMenuZoomedOut);
   }
 
   uint8_t first[10];
@@ -325,7 +327,7 @@ int LoadCommand() {
     // The load name changes only for a file that exists, so the picture shown keeps its name.
     g_picture.loadName.Set(name);
     if (StartsWith(first, "Pixavue")) {
-      platform.PostCommand(1003);
+      platform.PostCommand(kCmdPlaySlideShowFile);
     } else if (g_scriptStarter) {
       g_scriptStarter(name);
     }

@@ -50,14 +50,9 @@
 
 namespace pixavue {
 
-void DebugLog(const std::string& line) {
-  const char* path = std::getenv("PIXAVUE_DEBUG_LOG");
-  if (!path || !*path) return;
-  std::ofstream out(path, std::ios::app);
-  out << line << '\n';
-}
-
 namespace {
+
+constexpr int kAboutDialogId = 1000;
 
 // Remembers the current folder and goes back to it (the file dialogs change folders).
 class DirectoryShelter {
@@ -112,7 +107,6 @@ MainWindow::MainWindow(QtPlatform* platform)
   // The windows that live beside the main window, all hidden at first.
   help_ = new HelpWindow(this);
   help_->SetKeyTables(DefaultKeyTables());
-  new QShortcut(QKeySequence(Qt::Key_Escape), help_, [this] { help_->hide(); });
   info_ = new InfoWindow(this);
   connect(info_, &InfoWindow::hideRequested, this, [this] { client_->setFocus(); });
   connect(info_, &InfoWindow::helpRequested, this, [this](int panel) { ShowHelp(panel); });
@@ -147,7 +141,7 @@ MainWindow::MainWindow(QtPlatform* platform)
   connect(menus_, &ProgramMenus::commandTriggered, this, [this](int id) {
     switch (id) {
       case kSysRestore: showNormal(); break;
-      case kSysMove: RunWindowCommand(kCmdMoveWindow); break;
+      case kSysMove: Dispatch(kCmdMoveWindow); break;
       case kSysMinimize: showMinimized(); break;
       case kSysMaximize: showMaximized(); break;
       case kSysClose: CloseRequested(); break;
@@ -157,6 +151,9 @@ MainWindow::MainWindow(QtPlatform* platform)
   connect(menus_, &ProgramMenus::helpRequested, this, [this](int panel) { ShowHelp(panel); });
 
   platform_->SetMainWindow(this);
+  // A window destroyed by a window manager or another program: the program ends as if it
+  // had been closed.
+  watch_ = std::make_unique<NativeWindowWatch>(this, [this] { close(); });
   SetUpSystemPalette();
   // The first display is the built-in picture at its own size.
   ShowInternalImage(*SettingsSnapshot());
@@ -257,17 +254,23 @@ void MainWindow::LayoutAndShow() {
   in.fixedWindow = fixedWindow_;
   in.minClientWidth = kMinClientWidth;
   in.minClientHeight = kMinClientHeight;
-  FrameRect r = ComputeFrameRect(in);
-
-  int32_t areaW = std::max(1, r.cx - 2 * borderX_);
-  int32_t areaH = std::max(1, r.cy - 2 * borderY_ - titleBarHeight_);
+  // The picture is displayed for the client the fitting rules give; the window may be larger
+  // (its smallest client), with the picture centred on black.
+  const FrameRect fitted = ComputeFrameRect(in);
+  const int32_t areaW = std::max(1, fitted.cx - 2 * borderX_);
+  const int32_t areaH = std::max(1, fitted.cy - 2 * borderY_ - titleBarHeight_);
+  const FrameRect r = KeepMinimumClient(fitted, in);
+  const int32_t clientW = std::max(1, r.cx - 2 * borderX_);
+  const int32_t clientH = std::max(1, r.cy - 2 * borderY_ - titleBarHeight_);
+  layoutArea_ = QSize(areaW, areaH);
+  layoutClient_ = QSize(clientW, clientH);
   DisplaySize d = ComputeDisplaySize(sizingMode_, areaW, areaH, g_picture.width, g_picture.height);
   SetText(g_picture.info.resolution, "%d x %d", g_picture.width, g_picture.height);
   BuildBitmap(d.width, d.height);
 
   move(screenRect.x() + r.x, screenRect.y() + screenRect.height() - r.y - r.cy);
-  resize(areaW, areaH);
-  client_->resize(areaW, areaH);
+  resize(clientW, clientH);
+  client_->resize(clientW, clientH);
   g_selection = SelectionRect{};
   if (!InBatchMode() && isVisible()) activateWindow();
   client_->update();
@@ -283,12 +286,22 @@ void MainWindow::RebuildDisplay() {
       return;
     }
     g_redrawBusy = true;
-    DisplaySize d = ComputeDisplaySize(sizingMode_, w, h, g_picture.width, g_picture.height);
+    const QSize area = DisplayArea(w, h);
+    DisplaySize d = ComputeDisplaySize(sizingMode_, area.width(), area.height(), g_picture.width,
+                                       g_picture.height);
     BuildBitmap(d.width, d.height);
   }
   g_selection = SelectionRect{};
   client_->update();
   g_redrawBusy = false;
+}
+
+QSize MainWindow::DisplayArea(int32_t clientWidth, int32_t clientHeight) const {
+  // The client the last layout made for a picture that needed less room: the picture keeps
+  // the size that layout gave it.
+  if (layoutArea_.isValid() && QSize(clientWidth, clientHeight) == layoutClient_)
+    return layoutArea_;
+  return QSize(clientWidth, clientHeight);
 }
 
 void MainWindow::RestoreWindowPositions() {
@@ -332,77 +345,26 @@ void MainWindow::Dispatch(int commandId) { DispatchCommand(commandId, this); }
 
 void MainWindow::ShowHelp(int panel) { help_->ShowHelp(panel); }
 
-bool MainWindow::RunWindowCommand(int id) {
-  auto helpHook = [this](int panel) { ShowHelp(panel); };
-  switch (id) {
-    case kCmdOpen:
-      openDialog_->Reinitialize();
-      return true;
-    case kCmdSave:
-      SaveCommand();
-      return true;
-    case kCmdCustomResize:
-      ApplyCommandOutcome(RunCustomResizing(this, helpHook));
-      return true;
-    case kCmdCustomCrop:
-      ApplyCommandOutcome(RunCustomCropping(this, View(), helpHook));
-      return true;
-    case kCmdReduceColors:
-      ApplyCommandOutcome(RunReduceColors(this, helpHook));
-      return true;
-    case kCmdImageInfo:
-      info_->ShowAndActivate();
-      return true;
-    case kCmdRefresh:
-      client_->setFocus();
-      return false;  // the dispatcher recolours and logs
-    case kCmdSystemColorsDither:
-      // The Open File dialog steps aside while the dither runs (back at its end, state 11).
-      if (openDialog_->isVisible() && !g_systemColorSlot.Busy()) {
-        openDialog_->hide();
-        openHiddenForDither_ = true;
-      }
-      return false;  // the dispatcher starts the dither
-    case kCmdNext:
-      // No slide show runs: the Open File dialog's "N" when it is visible.
-      openDialog_->PressNext();
-      return true;
-    case kCmdPrevious:
-      openDialog_->PressPrevious();
-      return true;
-    case kCmdToggleTitleBar:
-      ToggleTitleBar();
-      return true;
-    case kCmdMoveWindow:
-      if (QWindow* w = windowHandle()) w->startSystemMove();
-      return true;
-    case kCmdFloat:
-      ToggleFloat();
-      return true;
-    case kCmdLowPriorityDither: {
-      const bool checked = !menuModel_.IsChecked(id);
-      menuModel_.SetChecked(id, checked);
-      menus_->Sync();
-      if (checked)
-        g_systemColorSlot.SetPriority(PriorityClass::Idle, 31);
-      else
-        g_systemColorSlot.SetPriority(PriorityClass::Regular, 0);
-      return true;
-    }
-    case kCmdSaveWindowPositions:
-      SaveWindowPositions();
-      return true;
-    case kCmdHelpContents:
-    case kCmdHelpIndex:
-    case kCmdKeysHelp:
-      ShowHelp(id);
-      return true;
-    case kCmdAbout:
-      ShowAbout();
-      return true;
-    default:
-      return false;
-  }
+std::function<void(int)> MainWindow::HelpHook() {
+  return [this](int panel) { ShowHelp(panel); };
+}
+
+CommandOutcome MainWindow::RunWindowCommand(const CommandSpec& command) {
+  const WindowCommand* window = FindWindowCommand(command.id);
+  return window ? window->run(*this, command) : CommandOutcome{};
+}
+
+bool MainWindow::ToggleCheck(int commandId) {
+  const bool checked = !menuModel_.IsChecked(commandId);
+  menuModel_.SetChecked(commandId, checked);
+  menus_->Sync();
+  return checked;
+}
+
+void MainWindow::HideOpenDialogDuringDither() {
+  if (!openDialog_->isVisible()) return;
+  openDialog_->hide();
+  openHiddenForDither_ = true;
 }
 
 void MainWindow::SaveCommand() {
@@ -412,7 +374,7 @@ void MainWindow::SaveCommand() {
   {
     DirectoryShelter directory;
     WindowShelter openDialog(openDialog_);
-    path = RunSaveDialog(this, [this](int panel) { ShowHelp(panel); });
+    path = RunSaveDialog(this, HelpHook());
   }
   if (path && !path->empty()) {
     // The whole name: a shortened path would write somewhere the user did not choose.
@@ -432,7 +394,7 @@ void MainWindow::ShowAbout() {
                               QString::fromLatin1(kProgramTitle) +
                                   "\n\nAn indexed-colour image viewer and converter.",
                               QMessageBox::Ok, this);
-  box->setObjectName("1000");
+  box->setObjectName(QString::number(kAboutDialogId));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }
@@ -450,9 +412,7 @@ void MainWindow::ToggleTitleBar() {
 }
 
 void MainWindow::ToggleFloat() {
-  const bool on = !menuModel_.IsChecked(kCmdFloat);
-  menuModel_.SetChecked(kCmdFloat, on);
-  menus_->Sync();
+  const bool on = ToggleCheck(kCmdFloat);
   const QRect geometry = this->geometry();
   setWindowFlag(Qt::WindowStaysOnTopHint, on);
   setGeometry(geometry);
@@ -591,170 +551,6 @@ void MainWindow::changeEvent(QEvent* event) {
     minimised_ = minimised;
   }
   QWidget::changeEvent(event);
-}
-
-// ---- The client ----------------------------------------------------------------------------
-
-ViewerWidget::ViewerWidget(MainWindow* window, QWidget* parent)
-    : QWidget(parent), window_(window) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setFocusPolicy(Qt::StrongFocus);
-  setAcceptDrops(true);
-  setContextMenuPolicy(Qt::PreventContextMenu);  // button 2 is handled on its release
-}
-
-void ViewerWidget::SetBitmap(QImage bitmap) {
-  bitmap_ = std::move(bitmap);
-  ++bitmapSerial_;
-}
-
-QPoint ViewerWidget::offset() const {
-  int32_t x = CentringOffset(width(), bitmap_.width());
-  int32_t yFromBottom = CentringOffset(height(), bitmap_.height());
-  return QPoint(x, height() - yFromBottom - bitmap_.height());
-}
-
-QPoint ViewerWidget::ToSelection(const QPoint& p) const { return QPoint(p.x(), height() - 1 - p.y()); }
-
-QPoint ViewerWidget::FromSelection(int32_t x, int32_t y) const {
-  return QPoint(x, height() - 1 - y);
-}
-
-void ViewerWidget::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  QPoint at = offset();
-  // Black bars around the picture, then the prepared bitmap.
-  QRegion bars = QRegion(rect()) - QRegion(QRect(at, bitmap_.size()));
-  for (const QRect& r : bars) p.fillRect(r, Qt::black);
-  if (!bitmap_.isNull()) p.drawImage(at, bitmap_);
-  if (!g_selection.empty() || banding_) {
-    // The selection's outline: a dotted white line over black, visible on any picture.
-    const SelectionRect s = banding_ ? g_selection : OrderedSelection(g_selection);
-    const QPoint a = FromSelection(std::min(s.x1, s.x2), std::max(s.y1, s.y2));
-    const QPoint b = FromSelection(std::max(s.x1, s.x2), std::min(s.y1, s.y2));
-    const QRect outline(a, b);
-    p.setPen(QPen(Qt::black, 1));
-    p.drawRect(outline.adjusted(0, 0, -1, -1).normalized());
-    p.setPen(QPen(Qt::white, 1, Qt::DotLine));
-    p.drawRect(outline.adjusted(0, 0, -1, -1).normalized());
-  }
-  if (paintedSerial_ != bitmapSerial_) {
-    paintedSerial_ = bitmapSerial_;
-    if (!g_picture.loadName.Is(kInternalImageName) && !g_loading) {
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-      DebugLog("painted " + std::to_string(ms) + " " + std::to_string(bitmap_.width()) + "x" +
-               std::to_string(bitmap_.height()) + " " + g_picture.loadName.Get());
-    }
-  }
-  if (firstPaint_) {
-    firstPaint_ = false;
-    if (!InBatchMode() && SettingsSnapshot()->showInfoOnStartup) {
-      MainWindow* window = window_;
-      QMetaObject::invokeMethod(
-          window,
-          [window] {
-            window->Dispatch(kCmdImageInfo);
-            window->activateWindow();
-            window->client()->setFocus();
-          },
-          Qt::QueuedConnection);
-    }
-  }
-}
-
-void ViewerWidget::resizeEvent(QResizeEvent*) { emit resized(); }
-
-void ViewerWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
-    event->accept();
-    return;
-  }
-  const QPoint pos = event->position().toPoint();
-  if (QRect(offset(), QSize(MainWindow::kSystemMenuCorner, MainWindow::kSystemMenuCorner))
-          .contains(pos)) {
-    window_->OpenSystemMenu();
-    event->accept();
-    return;
-  }
-  // The rubber band: from the press point, kept inside the drawn picture.
-  savedTitle_ = CurrentPlatform().StatusTitle();
-  if (savedTitle_.empty()) savedTitle_ = window_->windowTitle().toStdString();
-  setFocus();
-  QPoint start = ToSelection(pos);
-  int32_t x = start.x(), y = start.y();
-  ClampToPicture(x, y, window_->View());
-  if (x != start.x() || y != start.y()) QCursor::setPos(mapToGlobal(FromSelection(x, y)));
-  startX_ = x;
-  startY_ = y;
-  g_selection = SelectionRect{x, y, x, y};
-  banding_ = true;
-  update();
-  event->accept();
-}
-
-void ViewerWidget::DragTo(const QPoint& pos) {
-  QPoint p = ToSelection(pos);
-  int32_t x = p.x(), y = p.y();
-  ClampToPicture(x, y, window_->View());
-  if (x == g_selection.x2 && y == g_selection.y2) return;
-  g_selection.x2 = x;
-  g_selection.y2 = y;
-  SetStatusTitleF("%d X %d", std::abs(x - startX_) + 1, std::abs(y - startY_) + 1);
-  update();
-}
-
-void ViewerWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (banding_ && (event->buttons() & Qt::LeftButton)) DragTo(event->position().toPoint());
-  event->accept();
-}
-
-void ViewerWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) {
-    window_->OpenPopupMenu(event->globalPosition().toPoint());
-    event->accept();
-    return;
-  }
-  if (event->button() == Qt::LeftButton && banding_) {
-    DragTo(event->position().toPoint());
-    banding_ = false;
-    SetStatusTitle(savedTitle_);
-    // More than 3 pixels each way keeps the rectangle; a click removes any selection.
-    g_selection = FinishSelection(startX_, startY_, g_selection.x2, g_selection.y2);
-    update();
-  }
-  event->accept();
-}
-
-void ViewerWidget::dragEnterEvent(QDragEnterEvent* event) {
-  if (window_->AcceptsDrops() && event->mimeData()->hasFormat("text/uri-list") &&
-      !LocalFilesFromUriList(event->mimeData()->data("text/uri-list").toStdString()).empty())
-    event->acceptProposedAction();
-  else
-    event->ignore();
-}
-
-void ViewerWidget::dragMoveEvent(QDragMoveEvent* event) {
-  if (window_->AcceptsDrops())
-    event->acceptProposedAction();
-  else
-    event->ignore();
-}
-
-void ViewerWidget::dropEvent(QDropEvent* event) {
-  if (!window_->AcceptsDrops() || !event->mimeData()->hasFormat("text/uri-list")) {
-    event->ignore();
-    return;
-  }
-  std::vector<std::string> files =
-      LocalFilesFromUriList(event->mimeData()->data("text/uri-list").toStdString());
-  if (files.empty()) {
-    event->ignore();
-    return;
-  }
-  event->acceptProposedAction();
-  window_->DropFiles(files);
 }
 
 }  // namespace pixavue

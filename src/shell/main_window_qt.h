@@ -4,16 +4,20 @@
 // runs the commands that need windows.
 #pragma once
 
-#include <QImage>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "platform/platform_qt.h"
-#include "shell/commands.h"
+#include "platform/window_watch_qt.h"
+#include "shell/command_table.h"
 #include "shell/display.h"
 #include "shell/menus.h"
+#include "shell/viewer_widget_qt.h"
+#include "shell/window_commands_qt.h"
 
 namespace pixavue {
 
@@ -21,13 +25,12 @@ class HelpWindow;
 class InfoWindow;
 class OpenFileDialog;
 class ProgramMenus;
-class ViewerWidget;
-
 class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   Q_OBJECT
  public:
   // The smallest client: room for the title bar's text and buttons, and for the pop-up menu's
-  // corner, however small the picture.
+  // corner, however small the picture. A picture whose window would be smaller is shown at the
+  // size it would have in that smaller window, centred on black.
   static constexpr int32_t kMinClientWidth = 200;
   static constexpr int32_t kMinClientHeight = 80;
   // The picture's top-left corner that opens the system menu on a click.
@@ -49,7 +52,7 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
 
   // CommandHost.
   ViewGeometry View() const override;
-  bool RunWindowCommand(int commandId) override;
+  CommandOutcome RunWindowCommand(const CommandSpec& command) override;
 
   ViewerWidget* client() const { return client_; }
   // Size of the bitmap currently drawn and its offset in the client (origin at the top left).
@@ -80,8 +83,22 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
 
   // Places the window from the settings file (centred on the screen when never saved).
   void RestoreWindowPositions();
-  // Command 1002: stores the window positions in the settings file (0 on success).
+  // "Save Window Positions": stores the window positions in the settings file (0 on success).
   int SaveWindowPositions();
+
+  // What the window commands (window_commands_qt.cpp) use.
+  void ShowHelp(int panel);
+  std::function<void(int)> HelpHook();
+  void ToggleTitleBar();
+  void ToggleFloat();
+  // Turns a menu item's check mark over in both menus; returns the new state.
+  bool ToggleCheck(int commandId);
+  // "~Save": the File Save dialog, then the save worker.
+  void SaveCommand();
+  void ShowAbout();
+  // Hides the Open File dialog while the system-colour dither runs (it comes back when the
+  // dither ends).
+  void HideOpenDialogDuringDither();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -95,11 +112,9 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   bool BuildBitmap(int32_t width, int32_t height);
   void MeasureFrame();
   void ApplyTitle();
-  void ShowHelp(int panel);
-  void ToggleTitleBar();
-  void ToggleFloat();
-  void SaveCommand();
-  void ShowAbout();
+  // The area the picture is fitted into for a client of the given size: the client, except
+  // where the client is at its smallest size and the last layout gave the picture less room.
+  QSize DisplayArea(int32_t clientWidth, int32_t clientHeight) const;
 
   QtPlatform* platform_;
   ViewerWidget* client_;
@@ -123,52 +138,12 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   bool minimised_ = false;
   bool openHiddenForDither_ = false;
   int32_t aggressiveWhenMinimised_ = 0;
+  // The client size the last layout fitted the picture into, before the smallest client was
+  // applied (empty: none).
+  QSize layoutArea_;
+  QSize layoutClient_;  // the client that layout made
+  // The program ends when its window is destroyed from outside.
+  std::unique_ptr<NativeWindowWatch> watch_;
 };
-
-// The client window: draws the prepared bitmap (never the picture's pixels), the selection
-// rectangle, and takes the mouse: button 1 drags the selection (the rubber band), button 2
-// opens the pop-up menu, files can be dropped on it.
-class ViewerWidget : public QWidget {
-  Q_OBJECT
- public:
-  ViewerWidget(MainWindow* window, QWidget* parent);
-  void SetBitmap(QImage bitmap);
-  const QImage& bitmap() const { return bitmap_; }
-  QPoint offset() const;
-  bool banding() const { return banding_; }
-
- signals:
-  void resized();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-
- private:
-  // A client point in the selection's coordinates (origin at the lower left).
-  QPoint ToSelection(const QPoint& p) const;
-  QPoint FromSelection(int32_t x, int32_t y) const;
-  void DragTo(const QPoint& p);
-
-  MainWindow* window_;
-  QImage bitmap_;
-  uint64_t bitmapSerial_ = 0;
-  uint64_t paintedSerial_ = 0;
-  bool firstPaint_ = true;
-  bool banding_ = false;
-  int32_t startX_ = 0, startY_ = 0;
-  std::string savedTitle_;
-};
-
-// Appends a line to the file named by PIXAVUE_DEBUG_LOG (a tool for tests and measurements:
-// the operations list at exit, the moment a loaded picture is first painted); nothing when
-// the variable is not set.
-void DebugLog(const std::string& line);
 
 }  // namespace pixavue

@@ -1,35 +1,45 @@
 #include "shell/menus.h"
 
-#include <algorithm>
-
+#include "core/help_panels.h"
+#include "shell/command_table.h"
 #include "shell/help_pages.h"
 
 namespace pixavue {
 
 namespace {
 
-MenuItem Command(int id, const char* text, bool popupOnly = false) {
-  MenuItem item;
-  item.id = id;
-  item.text = text;
-  item.popupOnly = popupOnly;
-  return item;
-}
-
-MenuItem Submenu(int id, const char* text, std::vector<MenuItem> items) {
-  MenuItem item;
-  item.kind = MenuItem::Kind::kSubmenu;
-  item.id = id;
-  item.text = text;
-  item.items = std::move(items);
-  return item;
-}
-
-MenuItem Separator(bool systemOnly = false) {
+MenuItem Separator(bool systemOnly) {
   MenuItem item;
   item.kind = MenuItem::Kind::kSeparator;
   item.systemOnly = systemOnly;
   return item;
+}
+
+std::vector<MenuItem> Level(MenuLevel level);
+
+MenuItem ItemOf(const CommandSpec& row) {
+  MenuItem item;
+  item.kind = row.opens != MenuLevel::kNone ? MenuItem::Kind::kSubmenu : MenuItem::Kind::kCommand;
+  item.id = row.id;
+  item.text = row.text;
+  item.popupOnly = row.popupOnly;
+  item.checkable = row.checkable;
+  item.checked = row.checked;
+  if (row.opens != MenuLevel::kNone) item.items = Level(row.opens);
+  return item;
+}
+
+// The items of one level as the menus start: its rows in order, without the items that only
+// come at run time.
+std::vector<MenuItem> Level(MenuLevel level) {
+  std::vector<MenuItem> items;
+  for (const CommandSpec& row : CommandTable()) {
+    if (row.menu != level || !row.addedIn.Empty()) continue;
+    if (row.separator != pixavue::Separator::kNone)
+      items.push_back(Separator(row.separator == pixavue::Separator::kBeforeInSystemMenu));
+    items.push_back(ItemOf(row));
+  }
+  return items;
 }
 
 MenuItem* FindIn(std::vector<MenuItem>& items, int id) {
@@ -37,6 +47,16 @@ MenuItem* FindIn(std::vector<MenuItem>& items, int id) {
     if (item.kind != MenuItem::Kind::kSeparator && item.id == id) return &item;
     if (item.kind == MenuItem::Kind::kSubmenu)
       if (MenuItem* found = FindIn(item.items, id)) return found;
+  }
+  return nullptr;
+}
+
+// A submenu by its text (the submenus without an id of their own).
+MenuItem* FindSubmenuIn(std::vector<MenuItem>& items, const std::string& text) {
+  for (MenuItem& item : items) {
+    if (item.kind != MenuItem::Kind::kSubmenu) continue;
+    if (item.text == text) return &item;
+    if (MenuItem* found = FindSubmenuIn(item.items, text)) return found;
   }
   return nullptr;
 }
@@ -52,62 +72,27 @@ bool RemoveIn(std::vector<MenuItem>& items, int id) {
   return false;
 }
 
+// The steps of a state: the dither, pipes and script states begin as the busy state and end
+// as the idle state.
+std::vector<MenuState> Steps(int state) {
+  const MenuState s = static_cast<MenuState>(state);
+  switch (s) {
+    case kMenuDitherStarted:
+    case kMenuPipesStarted:
+    case kMenuScriptStarted:
+      return {kMenuBusy, s};
+    case kMenuDitherEnded:
+    case kMenuPipesEnded:
+    case kMenuScriptEnded:
+      return {s, kMenuIdle};
+    default:
+      return {s};
+  }
+}
+
 }  // namespace
 
-std::vector<MenuItem> FullMenuTree() {
-  return {
-      Separator(true),
-      Submenu(1038, "Misc.",
-              {Command(109, "Quit\tAlt+F4", true), Command(1001, "~Toggle Title Bar\tT"),
-               Command(1040, "~Move Window\tM"), Command(1002, "Save Window Positions")}),
-      Submenu(110, "Files",
-              {Command(101, "~Open\tCtrl+O"), Command(950, "~Save\tS"),
-               Command(951, "SlideShow\tCtrl+S"), Command(993, "Print\tAlt+P"),
-               Command(1024, "Iconify\tCtrl+I"), Command(1041, "UnIconify"),
-               Command(1025, "Pipe Me Baby")}),
-      Submenu(999, "Edit",
-              {Submenu(0, "Copy & Paste",
-                       {Command(994, "Copy...\tCtrl+Ins"), Command(995, "Paste...\tSh+Ins"),
-                        Command(1012, "Paste Into From Clipboard"),
-                        Command(1016, "Paste Into From File")}),
-               Submenu(0, "Colors",
-                       {Command(1021, "Control Center\tAlt+C"), Command(961, "BW Dither"),
-                        Command(967, "Reduce Colors"), Command(975, "~Go Grayhound\tG"),
-                        Submenu(0, "System Colors",
-                                {Command(997, "FS Dither"), Command(996, "Distance Method")})}),
-               Submenu(963, "ReSize",
-                       {Command(964, "+10 %\t+"), Command(965, "-10 %\t-"), Command(966, "Custom"),
-                        Submenu(980, "Fit Screens",
-                                {Command(981, "640 x 480"), Command(982, "800 x 600"),
-                                 Command(983, "1024 x 768"),
-                                 Command(1013, "Current Displayed Size")})}),
-               Command(968, "~Crop\tC"),
-               Submenu(969, "Auto Crop",
-                       {Command(970, "Regular"), Command(971, "Strict"),
-                        Command(972, "~Average\tA"), Command(973, "Loose"),
-                        Command(974, "Custom\tCtrl+C")}),
-               Command(962, "Smooth")}),
-      Submenu(952, "Manipulations",
-              {Submenu(953, "Flip",
-                       {Command(954, "Vertical\tCtrl+F"), Command(955, "Horizontal\tAlt+F")}),
-               Submenu(956, "Rotate",
-                       {Command(957, "ClockWise\tCtrl+R"), Command(958, "CClockWise\tAlt+R")}),
-               Command(988, "Invert Colors"), Command(976, "~Zoom In\tZ")}),
-      Command(100, "Options\tAlt+O"),
-      Separator(),
-      Command(984, "~Image Info\tI"),
-      Command(985, "~Refresh\tR"),
-      [] {
-        MenuItem item = Command(1042, "~Float\tF");
-        item.checkable = true;
-        return item;
-      }(),
-      Separator(),
-      Submenu(600, "Help",
-              {Command(601, "~Help Contents\tH"), Command(603, "Help Index"),
-               Command(604, "~Keys Help\tK"), Command(602, "About...")}),
-  };
-}
+std::vector<MenuItem> FullMenuTree() { return Level(MenuLevel::kTop); }
 
 MenuModel::MenuModel() : items_(FullMenuTree()) {}
 
@@ -135,136 +120,60 @@ void MenuModel::SetText(int id, const std::string& text) {
   if (MenuItem* item = FindMutable(id)) item->text = text;
 }
 
-void MenuModel::Enable(std::initializer_list<int> ids, bool enabled) {
-  for (int id : ids)
-    if (MenuItem* item = FindMutable(id)) item->disabled = !enabled;
-}
-
-void MenuModel::Append(int submenuId, MenuItem item) {
-  if (Find(item.id)) return;  // never twice
-  if (submenuId == 0) {
-    items_.push_back(std::move(item));
-  } else if (MenuItem* submenu = FindMutable(submenuId)) {
-    submenu->items.push_back(std::move(item));
+void MenuModel::Apply(MenuState step) {
+  switch (step) {
+    case kMenuSaveStarted: mainKeys_ = 4; break;
+    case kMenuSaveEnded: mainKeys_ = 1; break;
+    case kMenuBusy: mainKeys_ = 3; dialogKeys_ = false; break;
+    case kMenuIdle: mainKeys_ = 1; dialogKeys_ = true; break;
+    case kMenuSlideShowStarted: mainKeys_ = 2; break;
+    case kMenuSlideShowEnded: mainKeys_ = 1; break;
+    case kMenuScriptStarted: mainKeys_ = 0; break;
+    default: break;
   }
-}
-
-void MenuModel::Remove(int id) {
-  if (id != 0) RemoveIn(items_, id);
+  for (const CommandSpec& row : CommandTable()) {
+    if (row.disabledIn.Has(step) || row.enabledIn.Has(step))
+      if (MenuItem* item = FindMutable(row.id)) item->disabled = row.disabledIn.Has(step);
+    if (row.removedIn.Has(step) && row.id != kCmdNone) RemoveIn(items_, row.id);
+    if (row.addedIn.Has(step) && !Find(row.id)) {
+      // At the end of the item's level.
+      std::vector<MenuItem>* level = &items_;
+      if (row.menu != MenuLevel::kTop) {
+        level = nullptr;
+        for (const CommandSpec& opener : CommandTable()) {
+          if (opener.opens != row.menu) continue;
+          MenuItem* submenu = opener.id != kCmdNone ? FindMutable(opener.id)
+                                                    : FindSubmenuIn(items_, opener.text);
+          if (submenu) level = &submenu->items;
+        }
+      }
+      if (level) level->push_back(ItemOf(row));
+    }
+    for (const Rename& rename : row.renamedIn)
+      if (rename.state == step) SetText(row.id, rename.text);
+  }
+  if (step == kMenuScriptStarted) scriptRunning_ = true;
 }
 
 bool MenuModel::SetState(int state) {
   // A running script keeps the menus in its own state until it ends.
   if (scriptRunning_ && state != kMenuScriptEnded) return false;
-  auto busy = [this] {
-    mainKeys_ = 3;
-    dialogKeys_ = false;
-    Enable({110, 952, 999, 100, 984, 985, 1001}, false);
-  };
-  auto idle = [this] {
+  if (state == kMenuStartUp) {
+    items_ = FullMenuTree();
     mainKeys_ = 1;
     dialogKeys_ = true;
-    Enable({110, 952, 999, 100, 984, 985, 1001}, true);
-  };
-  switch (state) {
-    case kMenuStartUp:
-      items_ = FullMenuTree();
-      mainKeys_ = 1;
-      dialogKeys_ = true;
-      return true;
-    case kMenuZoomedIn:
-      Enable({999, 951}, false);
-      Append(952, Command(1036, "~Zoom Out\t Alt+Z"));
-      return true;
-    case kMenuZoomedOut:
-      Enable({999, 951}, true);
-      Remove(1036);
-      return true;
-    case kMenuSaveStarted:
-      mainKeys_ = 4;
-      Enable({950}, false);
-      return true;
-    case kMenuSaveEnded:
-      mainKeys_ = 1;
-      Enable({950}, true);
-      return true;
-    case kMenuBusy:
-      busy();
-      return true;
-    case kMenuIdle:
-      idle();
-      return true;
-    case kMenuSlideShowStarted:
-      mainKeys_ = 2;
-      Enable({110, 952, 999}, false);
-      Append(0, Command(986, "Pause SlideShow"));
-      Append(0, Command(987, "Stop SlideShow"));
-      return true;
-    case kMenuSlideShowPaused:
-      SetText(986, "Restart SlideShow");
-      return true;
-    case kMenuSlideShowResumed:
-      SetText(986, "Pause SlideShow");
-      return true;
-    case kMenuSlideShowEnded:
-      mainKeys_ = 1;
-      Enable({110, 952, 999}, true);
-      Remove(986);
-      Remove(987);
-      return true;
-    case kMenuDitherStarted: {
-      busy();
-      MenuItem item = Command(1019, "Low Priority Dither");
-      item.checkable = true;
-      Append(0, std::move(item));
-      return true;
-    }
-    case kMenuDitherEnded:
-      Remove(1019);
-      idle();
-      return true;
-    case kMenuPipesStarted: {
-      busy();
-      MenuItem item = Command(1026, "Reg. Priority the Pipes");
-      item.checkable = true;
-      item.checked = true;
-      Append(0, std::move(item));
-      Append(0, Command(1027, "Stop Pipeing"));
-      return true;
-    }
-    case kMenuPipesEnded:
-      Remove(1026);
-      Remove(1027);
-      idle();
-      return true;
-    case kMenuScriptStarted:
-      busy();
-      mainKeys_ = 0;
-      Append(0, Command(1039, "Pause Script"));
-      Append(0, Command(1037, "Stop Script"));
-      scriptRunning_ = true;
-      return true;
-    case kMenuScriptEnded:
-      scriptRunning_ = false;
-      Remove(1039);
-      Remove(1037);
-      idle();
-      return true;
-    default:
-      return false;
+    return true;
   }
+  if (state < kMenuZoomedIn || state > kMenuScriptEnded) return false;
+  if (state == kMenuScriptEnded) scriptRunning_ = false;
+  for (MenuState step : Steps(state)) Apply(step);
+  return true;
 }
 
 int MenuHelpPanel(int commandId) {
-  static constexpr int kOwnPanels[] = {100, 101, 950, 951, 952, 953, 956, 959, 960,
-                                       961, 963, 967, 968, 969, 975, 976, 984, 988};
   if (commandId == 0) return 0;
-  // The submenus without a page of their own and "About...": the page about the main window
-  // and its menus.
-  if (commandId == 110 || commandId == 999 || commandId == 600 || commandId == 602)
-    return kHelpMainWindow;
-  if (std::find(std::begin(kOwnPanels), std::end(kOwnPanels), commandId) != std::end(kOwnPanels))
-    return commandId;
+  if (const CommandSpec* row = FindCommand(commandId))
+    return row->help != 0 ? row->help : kHelpMainWindow;
   return ResolveHelpPanel(commandId);
 }
 

@@ -1,10 +1,13 @@
 // The menus of the main window as data: the tree both menus (the pop-up menu and the program's
-// own system menu) are built from, and the states the program switches them between while long
-// work runs (which items are disabled or added, which key table is in force).
+// own system menu) are built from, made from the command table, and the states the program
+// switches them between while long work runs (which items are disabled or added, which key
+// table is in force).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "core/menu_states.h"
 
 namespace pixavue {
 
@@ -19,27 +22,6 @@ struct MenuItem {
   bool checked = false;
   bool checkable = false;
   std::vector<MenuItem> items;  // submenus
-};
-
-// Menu states (the numbers scripts and workers use).
-enum MenuState : int {
-  kMenuStartUp = -1,
-  kMenuZoomedIn = 0,
-  kMenuZoomedOut = 1,
-  kMenuSaveStarted = 2,
-  kMenuSaveEnded = 3,
-  kMenuBusy = 4,
-  kMenuIdle = 5,
-  kMenuSlideShowStarted = 6,
-  kMenuSlideShowPaused = 7,
-  kMenuSlideShowResumed = 8,
-  kMenuSlideShowEnded = 9,
-  kMenuDitherStarted = 10,
-  kMenuDitherEnded = 11,
-  kMenuPipesStarted = 12,
-  kMenuPipesEnded = 13,
-  kMenuScriptStarted = 14,
-  kMenuScriptEnded = 15,
 };
 
 class MenuModel {
@@ -67,9 +49,8 @@ class MenuModel {
 
  private:
   MenuItem* FindMutable(int id);
-  void Enable(std::initializer_list<int> ids, bool enabled);
-  void Append(int submenuId, MenuItem item);  // submenuId 0: the top level
-  void Remove(int id);
+  // One step of a state: the items the command table switches in it, and the key tables.
+  void Apply(MenuState step);
 
   std::vector<MenuItem> items_;
   int mainKeys_ = 1;
@@ -80,8 +61,9 @@ class MenuModel {
 // The full tree of both menus, in order.
 std::vector<MenuItem> FullMenuTree();
 
-// The help panel F1 opens for a highlighted item: the item's own CommandId for the items that
-// have a page of that number, else the page that covers the command (0 for separators).
+// The help panel F1 opens for a highlighted item: the command's help panel, the page about the
+// main window and its menus for an item without a subject of its own, 0 for separators and the
+// submenus without an id.
 int MenuHelpPanel(int commandId);
 
 // An item's text without mnemonic marker and key hint ("~Open\tCtrl+O" -> "Open").

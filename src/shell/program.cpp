@@ -113,10 +113,27 @@ const char* NoDisplayText() {
 
 void ExitProcedure() { EndWorkers(g_exitCode.load()); }
 
+namespace {
+
+// "complete before termination?": a save that ends while the question is open answers it (the
+// save is complete, as Yes asks), so the box does not stay on the screen after it.
+int AskToCompleteTheSave() {
+  MessageRequest question;
+  question.title = "Pixavue: Save Warning";
+  question.text = "File Save not completed, complete before termination?";
+  question.buttons = MsgButtons::YesNo;
+  question.icon = MsgIcon::Question;
+  question.defaultAnswer = kAnswerNo;
+  question.settled = [] { return !g_saveSlot.Busy(); };
+  question.settledAnswer = kAnswerYes;
+  return CurrentPlatform().ShowMessage(question);
+}
+
+}  // namespace
+
 void ConfirmExitWhileSaving(std::chrono::milliseconds round, int waitRounds,
                             std::chrono::milliseconds stopAttempt) {
-  if (g_saveSlot.Busy() &&
-      AskYesNo("Pixavue: Save Warning", "File Save not completed, complete before termination?")) {
+  if (g_saveSlot.Busy() && AskToCompleteTheSave() == kAnswerYes) {
     g_saveSlot.Resume();
     g_saveSlot.SetPriority(PriorityClass::Regular, 20);
     for (int i = 0; i < waitRounds && g_saveSlot.Busy(); ++i) std::this_thread::sleep_for(round);

@@ -17,8 +17,9 @@
 #include "settings/settings_file.h"
 #include "core/app_paths.h"
 #include "shell/batch.h"
-#include "shell/commands.h"
+#include "shell/command_table.h"
 #include "shell/loader.h"
+#include "shell/debug_log.h"
 #include "shell/main_window_qt.h"
 #include "core/picture.h"
 #include "shell/program.h"
@@ -62,7 +63,7 @@ int RunProgram(const CommandLine& cl, const std::string& programPath) {
   } else {
     // The menus and keys, then the window, placed once shown: only then does the window system
     // tell the frame's decoration sizes.
-    window.SetMenuState(-1);
+    window.SetMenuState(kMenuStartUp);
     window.show();
     window.RestoreWindowPositions();
     if (SettingsSnapshot()->noTitleBarOnStartup) platform.PostCommand(kCmdToggleTitleBar);

@@ -26,7 +26,7 @@
 #include "core/picture.h"
 #include "shell/save_names.h"
 #include "shell/save_worker.h"
-#include "platform/control_ids_qt.h"
+#include "platform/dialog_kit_qt.h"
 #include "settings/settings.h"
 
 namespace pixavue {
@@ -41,54 +41,8 @@ constexpr const char* kListMask = "*.*";
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), text.size()); }
 
-QPushButton* Button(const QString& text, int id, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  SetControlId(button, id);
-  button->setAutoDefault(false);
-  return button;
-}
-
-// The row of push buttons at the foot of each dialog; the first one is the default button.
-struct ButtonRow {
-  QPushButton* accept;
-  QPushButton* cancel;
-  QPushButton* help;
-  QHBoxLayout* layout;
-};
-ButtonRow Buttons(const QString& acceptText, int acceptId, int cancelId, int helpId,
-                  QWidget* parent) {
-  ButtonRow row{Button(acceptText, acceptId, parent), Button("Cancel", cancelId, parent),
-                Button("Help", helpId, parent), new QHBoxLayout};
-  row.accept->setDefault(true);
-  row.layout->addWidget(row.accept);
-  row.layout->addWidget(row.cancel);
-  row.layout->addWidget(row.help);
-  row.layout->addStretch();
-  return row;
-}
-
-QCheckBox* CheckBox(const QString& text, int id, bool checked, QWidget* parent) {
-  auto* box = new QCheckBox(text, parent);
-  SetControlId(box, id);
-  box->setChecked(checked);
-  return box;
-}
-
-QRadioButton* Radio(const QString& text, int id, QButtonGroup* group, QWidget* parent) {
-  auto* radio = new QRadioButton(text, parent);
-  SetControlId(radio, id);
-  group->addButton(radio, id);
-  return radio;
-}
-
 QSpinBox* PercentSpin(int value, int id, QWidget* parent) {
-  auto* spin = new QSpinBox(parent);
-  SetControlId(spin, id);
-  spin->setRange(1, 100);
-  spin->setValue(value);
-  // Typed text outside the limits becomes the nearest limit.
-  spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-  return spin;
+  return MakeSpinBox(id, 1, 100, value, parent);
 }
 
 // Checks the group's button with the given id, if there is one.
@@ -123,14 +77,13 @@ class WaitCursor {
 
 JpegSaveDialog::JpegSaveDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle("JPEG Save");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
 
   const std::shared_ptr<const Settings> settings = SettingsSnapshot();
   quality_ = PercentSpin(settings->jpegQuality, kQuality, this);
   smoothFactor_ = PercentSpin(settings->jpegSmoothFactor, kSmoothFactor, this);
-  auto* optimize = CheckBox("Optimize", kOptimize, settings->jpegSaveOptimize != 0, this);
-  auto* smooth = CheckBox("Smooth on", kSmooth, settings->jpegSaveSmooth != 0, this);
+  auto* optimize = MakeCheckBox("Optimize", kOptimize, settings->jpegSaveOptimize != 0, this);
+  auto* smooth = MakeCheckBox("Smooth on", kSmooth, settings->jpegSaveSmooth != 0, this);
 
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel("Jpeg save quality", this), 0, 0);
@@ -140,11 +93,13 @@ JpegSaveDialog::JpegSaveDialog(QWidget* parent) : QDialog(parent) {
   grid->addWidget(new QLabel("Smooth Factor", this), 3, 0);
   grid->addWidget(smoothFactor_, 3, 1);
 
-  const ButtonRow row = Buttons("OK", kOk, kCancel, kHelp, this);
-  QPushButton* ok = row.accept;
-  QPushButton* cancel = row.cancel;
-  QPushButton* help = row.help;
-  QHBoxLayout* buttons = row.layout;
+  // OK is the default button.
+  const ButtonRow row(this, {{"OK", kOk}, {"Cancel", kCancel}, {"Help", kHelp}}, kOk,
+                      /*stretch=*/true);
+  QPushButton* ok = row.button(kOk);
+  QPushButton* cancel = row.button(kCancel);
+  QPushButton* help = row.button(kHelp);
+  QHBoxLayout* buttons = row.layout();
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
@@ -177,8 +132,7 @@ void JpegSaveDialog::reject() { done(kCancel); }
 
 TiffCompressionDialog::TiffCompressionDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle("TIFF Compression");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
 
   choices_ = new QButtonGroup(this);
   auto* radios = new QVBoxLayout;
@@ -189,14 +143,16 @@ TiffCompressionDialog::TiffCompressionDialog(QWidget* parent) : QDialog(parent) 
       {"CCITT Fax Group 3", kFax3},
       {"CCITT Fax Group 4 ", kFax4},
   };
-  for (const auto& [text, id] : kChoices) radios->addWidget(Radio(text, id, choices_, this));
+  for (const auto& [text, id] : kChoices) radios->addWidget(MakeRadio(text, id, choices_, this));
   CheckId(choices_, kNone);
 
-  const ButtonRow row = Buttons("OK", kOk, kCancel, kHelp, this);
-  QPushButton* ok = row.accept;
-  QPushButton* cancel = row.cancel;
-  QPushButton* help = row.help;
-  QHBoxLayout* buttons = row.layout;
+  // OK is the default button.
+  const ButtonRow row(this, {{"OK", kOk}, {"Cancel", kCancel}, {"Help", kHelp}}, kOk,
+                      /*stretch=*/true);
+  QPushButton* ok = row.button(kOk);
+  QPushButton* cancel = row.button(kCancel);
+  QPushButton* help = row.button(kHelp);
+  QHBoxLayout* buttons = row.layout();
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(radios);
@@ -228,8 +184,7 @@ SaveFileDialog::SaveFileDialog(const std::string& saveAs, const std::string& fol
                                QWidget* parent)
     : QDialog(parent), folder_(folder.empty() ? "/" : folder) {
   setWindowTitle("File Save");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
   BuildControls();
   SetSaveAs(saveAs);
   FillDriveBox();
@@ -264,7 +219,7 @@ void SaveFileDialog::BuildControls() {
   };
   int n = 0;
   for (const auto& [text, id] : kFormats) {
-    formatGrid->addWidget(Radio(text, id, formats_, formatBox), n / 3, n % 3);
+    formatGrid->addWidget(MakeRadio(text, id, formats_, formatBox), n / 3, n % 3);
     ++n;
   }
   const std::shared_ptr<const Settings> settings = SettingsSnapshot();
@@ -273,15 +228,15 @@ void SaveFileDialog::BuildControls() {
   auto* colorBox = new QGroupBox("Colors", this);
   colors_ = new QButtonGroup(this);
   auto* colorColumn = new QVBoxLayout(colorBox);
-  colorColumn->addWidget(Radio("Full", kSaveFullColor, colors_, colorBox));
-  colorColumn->addWidget(Radio("Grayscale", kSaveGrayscale, colors_, colorBox));
-  colorColumn->addWidget(Radio("B/W Dithered", kSaveBwDithered, colors_, colorBox));
+  colorColumn->addWidget(MakeRadio("Full", kSaveFullColor, colors_, colorBox));
+  colorColumn->addWidget(MakeRadio("Grayscale", kSaveGrayscale, colors_, colorBox));
+  colorColumn->addWidget(MakeRadio("B/W Dithered", kSaveBwDithered, colors_, colorBox));
   colorColumn->addStretch();
   CheckId(colors_, settings->saveColors);
 
   auto* optionColumn = new QVBoxLayout;
   auto addOption = [&](const char* text, int id, int32_t Settings::*field) {
-    QCheckBox* box = CheckBox(text, id, (*settings).*field != 0, this);
+    QCheckBox* box = MakeCheckBox(text, id, (*settings).*field != 0, this);
     // The options count at once and stay when the dialog is cancelled.
     connect(box, &QCheckBox::toggled, this, [field](bool on) {
       ChangeSettings([field, on](Settings& s) { s.*field = on; });
@@ -319,8 +274,8 @@ void SaveFileDialog::BuildControls() {
   sort_ = new QButtonGroup(this);
   auto* sortRow = new QHBoxLayout;
   sortRow->addWidget(new QLabel("Sort by:", this));
-  sortRow->addWidget(Radio("Name", kSortByName, sort_, this));
-  sortRow->addWidget(Radio("Date", kSortByDate, sort_, this));
+  sortRow->addWidget(MakeRadio("Name", kSortByName, sort_, this));
+  sortRow->addWidget(MakeRadio("Date", kSortByDate, sort_, this));
   sortRow->addStretch();
   CheckId(sort_, settings->sortOrder == kSortByName ? kSortByName : kSortByDate);
 
@@ -337,11 +292,12 @@ void SaveFileDialog::BuildControls() {
   boxes->setColumnStretch(1, 1);
 
   // Save is the default button: Enter in "Save as:" or on a file line saves.
-  const ButtonRow row = Buttons("Save", kSave, kCancel, kHelp, this);
-  QPushButton* save = row.accept;
-  QPushButton* cancel = row.cancel;
-  QPushButton* help = row.help;
-  QHBoxLayout* buttons = row.layout;
+  const ButtonRow row(this, {{"Save", kSave}, {"Cancel", kCancel}, {"Help", kHelp}}, kSave,
+                      /*stretch=*/true);
+  QPushButton* save = row.button(kSave);
+  QPushButton* cancel = row.button(kCancel);
+  QPushButton* help = row.button(kHelp);
+  QHBoxLayout* buttons = row.layout();
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(nameRow);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "browse/directory_listing.h"
+#include "core/help_panels.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -52,7 +53,7 @@ class JpegSaveDialog : public QDialog {
     kSmoothFactor = 10014,
     kHelp = 10015,
   };
-  static constexpr int kHelpPanel = 10010;
+  static constexpr int kHelpPanel = kHelpJpegSave;
 
   explicit JpegSaveDialog(QWidget* parent = nullptr);
 
@@ -83,7 +84,7 @@ class TiffCompressionDialog : public QDialog {
     kFax4 = 10034,
     kHelp = 10035,
   };
-  static constexpr int kHelpPanel = 10029;
+  static constexpr int kHelpPanel = kHelpTiffCompression;
 
   explicit TiffCompressionDialog(QWidget* parent = nullptr);
 
@@ -119,7 +120,7 @@ class SaveFileDialog : public QDialog {
     kSortByDate = 150,
     kSortByName = 155,
   };
-  static constexpr int kHelpPanel = 950;
+  static constexpr int kHelpPanel = kHelpSave;
   // "Save as:" holds a whole Linux path (PATH_MAX less its terminating zero).
   static constexpr int kSaveAsLimit = 4095;
 

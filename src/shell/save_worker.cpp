@@ -6,6 +6,7 @@
 #include "color/bw_dither.h"
 #include "color/palette_commands.h"
 #include "core/alerts.h"
+#include "core/menu_states.h"
 #include "core/picture.h"
 #include "core/save_state.h"
 #include "core/thread_slots.h"
@@ -33,10 +34,6 @@ std::atomic<int32_t> g_tiffCompression{0};
 namespace {
 
 constexpr const char* kSaveErrorTitle = "Save File Error";
-
-// Menu states around a save.
-constexpr int kMenuSaveStarted = 2;
-constexpr int kMenuSaveEnded = 3;
 
 // The prepared copy handed to a writer.
 struct SaveCopy {

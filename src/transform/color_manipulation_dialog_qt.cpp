@@ -25,7 +25,7 @@
 #include "core/alerts.h"
 #include "core/picture.h"
 #include "core/thread_slots.h"
-#include "platform/control_ids_qt.h"
+#include "platform/dialog_kit_qt.h"
 #include "platform/platform.h"
 #include "transform/reduce_colors_dialog_qt.h"
 #include "transform/smooth.h"
@@ -62,10 +62,7 @@ const ChannelControl kChannelControls[] = {
 bool HavePicture() { return g_picture.pixels && g_picture.width > 0 && g_picture.height > 0; }
 
 QPushButton* Button(QWidget* parent, const char* text, int id) {
-  auto* b = new QPushButton(text, parent);
-  SetControlId(b, id);
-  b->setAutoDefault(false);
-  return b;
+  return MakeButton(text, id, parent);
 }
 
 }  // namespace
@@ -102,8 +99,7 @@ ColorManipulationDialog::ColorManipulationDialog(int layoutId, ColorManipulation
                                                  QWidget* parent)
     : QDialog(parent), layoutId_(layoutId), hooks_(std::move(hooks)) {
   setWindowTitle(kTitle);
-  setObjectName(QString::number(layoutId_));
-  setProperty("dialogId", layoutId_);
+  SetDialogId(this, layoutId_);
   if (parent) setWindowIcon(parent->windowIcon());
   BuildControls();
   LayOut();
@@ -143,25 +139,21 @@ ColorManipulationDialog::~ColorManipulationDialog() {
 void ColorManipulationDialog::BuildControls() {
   for (int c = 0; c < kChannels; ++c) {
     const ChannelControl& spec = kChannelControls[c];
-    labels_[c] = new QLabel(spec.label, this);
-    SetControlId(labels_[c], kFirstLabel + c);
-    sliders_[c] = new QSlider(Qt::Horizontal, this);
-    SetControlId(sliders_[c], spec.sliderId);
+    labels_[c] = Tagged(new QLabel(spec.label, this), kFirstLabel + c);
+    sliders_[c] = Tagged(new QSlider(Qt::Horizontal, this), spec.sliderId);
     sliders_[c]->setRange(0, spec.sliderMaximum);
-    sliders_[c]->setValue(spec.sliderFromSpin(0));
-    sliders_[c]->setTracking(true);
-    spins_[c] = new OffsetSpin(spec.minimum, spec.maximum, this);
-    SetControlId(spins_[c], spec.spinId);
-    connect(sliders_[c], &QSlider::valueChanged, this, [this, c](int p) { SliderMoved(c, p); });
-    connect(spins_[c], qOverload<int>(&QSpinBox::valueChanged), this,
-            [this, c](int) { SpinCommitted(c); });
+    spins_[c] = Tagged(new OffsetSpin(spec.minimum, spec.maximum, this), spec.spinId);
+    // A typed value outside the spin's range becomes 0.
+    const int minimum = spec.minimum, maximum = spec.maximum;
+    pairs_[c] = new SpinSlider(
+        spins_[c], sliders_[c],
+        {spec.spinFromSlider, spec.sliderFromSpin,
+         [minimum, maximum](int v) { return v < minimum || v > maximum ? 0 : v; }});
+    connect(pairs_[c], &SpinSlider::valueCommitted, this, [this] { Committed(); });
   }
-  dynamic_ = new QCheckBox("Dynamic ", this);
-  SetControlId(dynamic_, kDynamic);
-  dynamic_->setChecked(g_dynamic);
+  dynamic_ = MakeCheckBox("Dynamic ", kDynamic, g_dynamic, this);
   connect(dynamic_, &QCheckBox::toggled, this, [](bool on) { g_dynamic = on; });
-  lowPriority_ = new QCheckBox("Dither at Low Priority", this);
-  SetControlId(lowPriority_, kLowPriorityDither);
+  lowPriority_ = MakeCheckBox("Dither at Low Priority", kLowPriorityDither, false, this);
   connect(lowPriority_, &QCheckBox::toggled, this, [](bool idle) {
     if (idle)
       g_systemColorSlot.SetPriority(PriorityClass::Idle, 31);
@@ -244,23 +236,6 @@ void ColorManipulationDialog::ShowMode(ColorMode mode) {
   }
 }
 
-void ColorManipulationDialog::SliderMoved(int channel, int position) {
-  QSignalBlocker block(spins_[channel]);
-  spins_[channel]->setValue(kChannelControls[channel].spinFromSlider(position));
-  Committed();
-}
-
-void ColorManipulationDialog::SpinCommitted(int channel) {
-  OffsetSpin* spin = spins_[channel];
-  if (spin->value() < spin->Minimum() || spin->value() > spin->Maximum()) {
-    QSignalBlocker block(spin);
-    spin->setValue(0);
-  }
-  QSignalBlocker block(sliders_[channel]);
-  sliders_[channel]->setValue(kChannelControls[channel].sliderFromSpin(spin->value()));
-  Committed();
-}
-
 void ColorManipulationDialog::Committed() {
   if (dynamic_->isChecked() && worker_ == Worker::kNone) Test();
 }
@@ -278,12 +253,7 @@ ColorOffsets ColorManipulationDialog::Offsets() const {
 }
 
 void ColorManipulationDialog::ZeroOffsets() {
-  for (int c = 0; c < kChannels; ++c) {
-    QSignalBlocker blockSpin(spins_[c]);
-    QSignalBlocker blockSlider(sliders_[c]);
-    spins_[c]->setValue(0);
-    sliders_[c]->setValue(kChannelControls[c].sliderFromSpin(0));
-  }
+  for (SpinSlider* pair : pairs_) pair->setValue(0);
 }
 
 void ColorManipulationDialog::Recolour() {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/help_panels.h"
 #include "core/operations.h"
 #include "transform/color_manipulation.h"
 
@@ -32,6 +33,8 @@ class QTimer;
 
 namespace pixavue {
 
+class SpinSlider;
+
 // What the workbench asks of the rest of the program. Hooks left empty fall back to the
 // defaults noted.
 struct ColorManipulationHooks {
@@ -41,7 +44,7 @@ struct ColorManipulationHooks {
   // Hides or shows the main window while a worker runs or the workbench is minimised
   // (default: nothing).
   std::function<void(bool visible)> showMainWindow;
-  // Shows a help panel ("Help": 1021; nothing when empty).
+  // Shows a help panel ("Help"; nothing when empty).
   std::function<void(int panel)> showHelp;
   // "Reduce Colors": the number of colours to keep, or nothing when cancelled (default: the
   // "Reduce Colors" dialog).
@@ -99,7 +102,7 @@ class ColorManipulationDialog : public QDialog {
     kHelp = 1430,
     kFirstLabel = 1431,
   };
-  static constexpr int kHelpPanel = 1021;
+  static constexpr int kHelpPanel = kHelpColorManipulations;
   static constexpr const char* kTitle = "Pixavue Color Manipulations";
 
   // Dialog 2000 for screens 640 or 800 pixels wide, else 1400.
@@ -132,8 +135,6 @@ class ColorManipulationDialog : public QDialog {
   void BuildControls();
   void LayOut();
   void ShowMode(ColorMode mode);
-  void SliderMoved(int channel, int position);
-  void SpinCommitted(int channel);
   void Committed();
   ColorOffsets Offsets() const;
   void ZeroOffsets();
@@ -174,6 +175,7 @@ class ColorManipulationDialog : public QDialog {
   QLabel* labels_[kChannels] = {};
   QSlider* sliders_[kChannels] = {};
   OffsetSpin* spins_[kChannels] = {};
+  SpinSlider* pairs_[kChannels] = {};
   QCheckBox* dynamic_ = nullptr;
   QCheckBox* lowPriority_ = nullptr;
   QPushButton* test_ = nullptr;
@@ -193,7 +195,7 @@ class ColorManipulationDialog : public QDialog {
   QTimer* progress_ = nullptr;
 };
 
-// Command 1021's workbench on the current picture, in the layout for `screenWidth`. Returns the
+// "Control Center": the workbench on the current picture, in the layout for `screenWidth`. Returns the
 // outcome: "Color Manipulations" in the history when it ended with "Make it So", and in any case
 // the display palette rebuilt and the display redrawn. Nothing when there is no picture.
 CommandOutcome RunColorManipulations(QWidget* parent, ColorManipulationHooks hooks,

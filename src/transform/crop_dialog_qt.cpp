@@ -7,42 +7,25 @@
 #include <QVBoxLayout>
 
 #include "settings/settings.h"
-#include "platform/control_ids_qt.h"
+#include "platform/dialog_kit_qt.h"
 
 namespace pixavue {
 
 CustomCropDialog::CustomCropDialog(int32_t preset, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Custom Cropping");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
 
-  auto* prompt = new QLabel("Select a cropping value", this);
-  SetControlId(prompt, kPrompt);
-  spin_ = new QSpinBox(this);
-  SetControlId(spin_, kValue);
-  spin_->setRange(kMinValue, kMaxValue);
-  spin_->setValue(preset);
-  // Typed text outside the limits becomes the nearest limit.
-  spin_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+  auto* prompt = Tagged(new QLabel("Select a cropping value", this), kPrompt);
+  spin_ = MakeSpinBox(kValue, kMinValue, kMaxValue, preset, this);
 
-  auto* ok = new QPushButton("OK", this);
-  SetControlId(ok, kOk);
-  ok->setDefault(true);
-  auto* help = new QPushButton("Help", this);
-  SetControlId(help, kHelp);
-  help->setAutoDefault(false);
-  auto* cancel = new QPushButton("Cancel", this);
-  SetControlId(cancel, kCancel);
-  cancel->setAutoDefault(false);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ok);
-  buttons->addWidget(help);
-  buttons->addWidget(cancel);
+  const ButtonRow buttons(this, {{"OK", kOk}, {"Help", kHelp}, {"Cancel", kCancel}}, kOk);
+  QPushButton* ok = buttons.button(kOk);
+  QPushButton* help = buttons.button(kHelp);
+  QPushButton* cancel = buttons.button(kCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(prompt);
   layout->addWidget(spin_);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.layout());
 
   connect(ok, &QPushButton::clicked, this, [this] {
     const int32_t chosen = value();

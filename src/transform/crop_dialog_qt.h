@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "core/help_panels.h"
 #include "transform/picture_commands.h"
 
 class QSpinBox;
@@ -24,7 +25,7 @@ class CustomCropDialog : public QDialog {
     kHelp = 202,
     kValue = 203,
   };
-  static constexpr int kHelpPanel = 974;
+  static constexpr int kHelpPanel = kHelpCustomCrop;
   static constexpr int kMinValue = 5;
   static constexpr int kMaxValue = 100;
 
@@ -43,8 +44,8 @@ class CustomCropDialog : public QDialog {
   QSpinBox* spin_;
 };
 
-// Command 974: asks for the custom cropping value; OK stores it in the settings ("Custom
-// Cropping Value") and auto-crops with it. A cancelled dialog returns an empty outcome.
+// "Custom" auto-cropping: asks for the custom cropping value; OK stores it in the settings
+// ("Custom Cropping Value") and auto-crops with it. A cancelled dialog returns an empty outcome.
 CommandOutcome RunCustomCropping(QWidget* parent, const ViewGeometry& view,
                                  const std::function<void(int)>& showHelp = {});
 

@@ -62,11 +62,11 @@ int IconifyFile(const std::string& fileName, int32_t width, int32_t height, int3
 // Removes the file's icon and its thumbnail; reports nothing.
 void UnIconifyFile(const std::string& fileName);
 
-// Command 1024: "Iconifying" in the title while the current picture (the part under the
+// "Iconify": "Iconifying" in the title while the current picture (the part under the
 // selection, if any) becomes the icon of the file named by the load name; logs "Iconified File".
 CommandOutcome IconifyCommand(const ViewGeometry& view);
-// Command 1041 (and 110): "UnIconifying" while the load name's icon is removed; logs
-// "UnIconified File".
+// "UnIconify" (also the "Files" submenu's own id): "UnIconifying" while the load name's icon
+// is removed; logs "UnIconified File".
 CommandOutcome UnIconifyCommand();
 
 }  // namespace pixavue

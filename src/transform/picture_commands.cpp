@@ -6,6 +6,7 @@
 
 #include "color/order_palette.h"
 #include "core/alerts.h"
+#include "core/menu_states.h"
 #include "core/picture.h"
 #include "platform/platform.h"
 #include "transform/crop.h"
@@ -17,10 +18,6 @@ namespace {
 
 constexpr const char* kViewerTitle = "Viewer";
 constexpr const char* kCropMemoryText = "Not enough memory for autocropping";
-
-// Menu states: zoomed in, zoomed out.
-constexpr int kMenuZoomedIn = 0;
-constexpr int kMenuZoomedOut = 1;
 
 CommandOutcome Logged(std::string text) {
   CommandOutcome outcome;
@@ -72,14 +69,12 @@ CommandOutcome AutoCropWith(int mode, std::string log, const ViewGeometry& view)
 
 }  // namespace
 
-CommandOutcome ResizeCommand(int commandId, const ViewGeometry& view) {
-  const char* log = ResizeLogText(commandId);
-  PictureSize size;
-  if (!log || !HavePicture() ||
-      !ResizeCommandSize(commandId, g_picture.width, g_picture.height, view.displayWidth,
-                         view.displayHeight, size))
-    return {};
-  return Resized(ResizeCurrentPicture(size.width, size.height), log, size.width, size.height);
+CommandOutcome ResizeCommand(FixedResize resize, const ViewGeometry& view) {
+  if (!HavePicture()) return {};
+  const PictureSize size = ResizeCommandSize(resize, g_picture.width, g_picture.height,
+                                             view.displayWidth, view.displayHeight);
+  return Resized(ResizeCurrentPicture(size.width, size.height), ResizeLogText(resize),
+                 size.width, size.height);
 }
 
 CommandOutcome CustomResizeCommand(int32_t width, int32_t height) {
@@ -101,19 +96,13 @@ CommandOutcome CropCommand(const ViewGeometry& view) {
   return Logged("Cropped Image");
 }
 
-CommandOutcome AutoCropCommand(int commandId, const ViewGeometry& view) {
-  switch (commandId) {
-    case kCmdAutoCropMenu:
-    case kCmdAutoCropRegular:
-      return AutoCropWith(kAutoCropRegular, "Regular Auto-cropping", view);
-    case kCmdAutoCropStrict:
-      return AutoCropWith(kAutoCropStrict, "Strict Auto-cropping", view);
-    case kCmdAutoCropAverage:
-      return AutoCropWith(kAutoCropAverage, "Average Auto-cropping", view);
-    case kCmdAutoCropLoose:
-      return AutoCropWith(kAutoCropLoose, "Loose Auto-cropping", view);
-    default:
-      return {};
+CommandOutcome AutoCropCommand(int mode, const ViewGeometry& view) {
+  switch (mode) {
+    case kAutoCropRegular: return AutoCropWith(mode, "Regular Auto-cropping", view);
+    case kAutoCropStrict: return AutoCropWith(mode, "Strict Auto-cropping", view);
+    case kAutoCropAverage: return AutoCropWith(mode, "Average Auto-cropping", view);
+    case kAutoCropLoose: return AutoCropWith(mode, "Loose Auto-cropping", view);
+    default: return {};
   }
 }
 
@@ -190,33 +179,6 @@ CommandOutcome ReduceColorsCommand(int32_t colors) {
   outcome.log = log;
   outcome.update = DisplayUpdate::kRecolour;
   return outcome;
-}
-
-bool RunPictureCommand(int commandId, const ViewGeometry& view, CommandOutcome& outcome) {
-  if (ResizeLogText(commandId)) {
-    outcome = ResizeCommand(commandId, view);
-    return true;
-  }
-  switch (commandId) {
-    case kCmdCrop:
-      outcome = CropCommand(view);
-      return true;
-    case kCmdAutoCropMenu:
-    case kCmdAutoCropRegular:
-    case kCmdAutoCropStrict:
-    case kCmdAutoCropAverage:
-    case kCmdAutoCropLoose:
-      outcome = AutoCropCommand(commandId, view);
-      return true;
-    case kCmdZoomIn:
-      outcome = ZoomInCommand(view);
-      return true;
-    case kCmdZoomOut:
-      outcome = ZoomOutCommand();
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace pixavue

@@ -8,45 +8,28 @@
 #include <QVBoxLayout>
 
 #include "core/picture.h"
-#include "platform/control_ids_qt.h"
+#include "platform/dialog_kit_qt.h"
 
 namespace pixavue {
 
 ReduceColorsDialog::ReduceColorsDialog(int32_t colorCount, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Reduce Colors");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
 
-  auto* prompt = new QLabel("Enter the number of colors", this);
-  SetControlId(prompt, kPrompt);
-  auto* prompt2 = new QLabel("you want, >= 2", this);
-  SetControlId(prompt2, kPromptLine2);
-  spin_ = new QSpinBox(this);
-  SetControlId(spin_, kColors);
-  spin_->setRange(kMinColors, colorCount > kMinColors ? colorCount : kMinColors);
-  spin_->setValue(colorCount);
-  // Typed text outside the limits becomes the nearest limit.
-  spin_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+  auto* prompt = Tagged(new QLabel("Enter the number of colors", this), kPrompt);
+  auto* prompt2 = Tagged(new QLabel("you want, >= 2", this), kPromptLine2);
+  spin_ = MakeSpinBox(kColors, kMinColors, colorCount > kMinColors ? colorCount : kMinColors,
+                      colorCount, this);
 
-  auto* ok = new QPushButton("OK", this);
-  SetControlId(ok, kOk);
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancel", this);
-  SetControlId(cancel, kCancel);
-  cancel->setAutoDefault(false);
-  auto* help = new QPushButton("Help", this);
-  SetControlId(help, kHelp);
-  help->setAutoDefault(false);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  buttons->addWidget(help);
+  const ButtonRow buttons(this, {{"OK", kOk}, {"Cancel", kCancel}, {"Help", kHelp}}, kOk);
+  QPushButton* ok = buttons.button(kOk);
+  QPushButton* cancel = buttons.button(kCancel);
+  QPushButton* help = buttons.button(kHelp);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(prompt);
   layout->addWidget(prompt2);
   layout->addWidget(spin_);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.layout());
 
   connect(ok, &QPushButton::clicked, this, [this] { done(kOk); });
   connect(cancel, &QPushButton::clicked, this, &ReduceColorsDialog::reject);

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "core/help_panels.h"
 #include "transform/picture_commands.h"
 
 class QSpinBox;
@@ -24,7 +25,7 @@ class ReduceColorsDialog : public QDialog {
     kColors = 703,
     kHelp = 704,
   };
-  static constexpr int kHelpPanel = 967;
+  static constexpr int kHelpPanel = kHelpReduceColors;
   static constexpr int kMinColors = 2;
 
   // Offers 2 .. colorCount, preset to colorCount.
@@ -42,7 +43,7 @@ class ReduceColorsDialog : public QDialog {
   QSpinBox* spin_;
 };
 
-// Command 967: asks for the number of colours and reduces the current picture to it, with the
+// "Reduce Colors": asks for the number of colours and reduces the current picture to it, with the
 // wait pointer shown meanwhile. A cancelled dialog returns an empty outcome.
 CommandOutcome RunReduceColors(QWidget* parent, const std::function<void(int)>& showHelp = {});
 

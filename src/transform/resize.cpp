@@ -138,83 +138,43 @@ PictureSize FitToScreen(int32_t width, int32_t height, int32_t screenWidth, int3
   return {static_cast<int32_t>(width * scale), static_cast<int32_t>(height * scale)};
 }
 
-bool ResizeCommandSize(int commandId, int32_t width, int32_t height, int32_t displayWidth,
-                       int32_t displayHeight, PictureSize& size) {
-  switch (commandId) {
-    case kCmdResizeMenu:
-    case kCmdResizeDouble:
-      size = {2 * width, 2 * height};
-      return true;
-    case kCmdResizeHalf:
-      size = {width / 2, height / 2};
-      return true;
-    case kCmdResizeTriple:
-      size = {3 * width, 3 * height};
-      return true;
-    case kCmdResizeThird:
-      size = {width / 3, height / 3};
-      return true;
-    case kCmdResizeTimes4:
-      size = {4 * width, 4 * height};
-      return true;
-    case kCmdResizeFourth:
-      size = {width / 4, height / 4};
-      return true;
-    case kCmdResizePlus10:
-      size = {static_cast<int32_t>(width * 1.1), static_cast<int32_t>(height * 1.1)};
-      return true;
-    case kCmdResizeMinus10:
-      size = {static_cast<int32_t>(width * 0.9), static_cast<int32_t>(height * 0.9)};
-      return true;
-    case kCmdFitScreenMenu:
-    case kCmdFit640:
-      size = FitToScreen(width, height, 640, 480);
-      return true;
-    case kCmdFit800:
-      size = FitToScreen(width, height, 800, 600);
-      return true;
-    case kCmdFit1024:
-      size = FitToScreen(width, height, 1024, 768);
-      return true;
-    case kCmdFitDisplayed:
-      size = {displayWidth, displayHeight};
-      return true;
-    default:
-      return false;
+PictureSize ResizeCommandSize(FixedResize resize, int32_t width, int32_t height,
+                              int32_t displayWidth, int32_t displayHeight) {
+  switch (resize) {
+    case FixedResize::kDouble: return {2 * width, 2 * height};
+    case FixedResize::kHalf: return {width / 2, height / 2};
+    case FixedResize::kTriple: return {3 * width, 3 * height};
+    case FixedResize::kThird: return {width / 3, height / 3};
+    case FixedResize::kTimes4: return {4 * width, 4 * height};
+    case FixedResize::kFourth: return {width / 4, height / 4};
+    case FixedResize::kPlus10:
+      return {static_cast<int32_t>(width * 1.1), static_cast<int32_t>(height * 1.1)};
+    case FixedResize::kMinus10:
+      return {static_cast<int32_t>(width * 0.9), static_cast<int32_t>(height * 0.9)};
+    case FixedResize::kFit640: return FitToScreen(width, height, 640, 480);
+    case FixedResize::kFit800: return FitToScreen(width, height, 800, 600);
+    case FixedResize::kFit1024: return FitToScreen(width, height, 1024, 768);
+    case FixedResize::kFitDisplayed: return {displayWidth, displayHeight};
   }
+  return {width, height};
 }
 
-const char* ResizeLogText(int commandId) {
-  switch (commandId) {
-    case kCmdResizeMenu:
-    case kCmdResizeDouble:
-      return "Image Doubled";
-    case kCmdResizeHalf:
-      return "Image Halved";
-    case kCmdResizeTriple:
-      return "Image Tripled";
-    case kCmdResizeThird:
-      return "Image Resized One Third";
-    case kCmdResizeTimes4:
-      return "Image Times 4";
-    case kCmdResizeFourth:
-      return "Image Resized One Fourth";
-    case kCmdResizePlus10:
-      return "Image Resized +10%";
-    case kCmdResizeMinus10:
-      return "Image Resized -10%";
-    case kCmdFitScreenMenu:
-    case kCmdFit640:
-      return "Image fits a 640 x 480 screen";
-    case kCmdFit800:
-      return "Image fits a 800 x 600 screen";
-    case kCmdFit1024:
-      return "Image fits a 1024 x 768 screen";
-    case kCmdFitDisplayed:
-      return "Image fits current screen";
-    default:
-      return nullptr;
+const char* ResizeLogText(FixedResize resize) {
+  switch (resize) {
+    case FixedResize::kDouble: return "Image Doubled";
+    case FixedResize::kHalf: return "Image Halved";
+    case FixedResize::kTriple: return "Image Tripled";
+    case FixedResize::kThird: return "Image Resized One Third";
+    case FixedResize::kTimes4: return "Image Times 4";
+    case FixedResize::kFourth: return "Image Resized One Fourth";
+    case FixedResize::kPlus10: return "Image Resized +10%";
+    case FixedResize::kMinus10: return "Image Resized -10%";
+    case FixedResize::kFit640: return "Image fits a 640 x 480 screen";
+    case FixedResize::kFit800: return "Image fits a 800 x 600 screen";
+    case FixedResize::kFit1024: return "Image fits a 1024 x 768 screen";
+    case FixedResize::kFitDisplayed: return "Image fits current screen";
   }
+  return "";
 }
 
 }  // namespace pixavue

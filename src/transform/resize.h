@@ -33,22 +33,20 @@ std::string ResizeFailureText(ResizeStatus status, int32_t newWidth, int32_t new
 ResizeStatus ResizeCurrentPicture(int32_t newWidth, int32_t newHeight);
 
 // ---- Resize commands ------------------------------------------------------------------------
-enum ResizeCommandId : int {
-  kCmdResizeMenu = 963,        // the "ReSize" submenu's own id: doubles
-  kCmdResizePlus10 = 964,
-  kCmdResizeMinus10 = 965,
-  kCmdResizeCustom = 966,
-  kCmdFitScreenMenu = 980,     // the "Fit Screens" submenu's own id: fits 640 x 480
-  kCmdFit640 = 981,
-  kCmdFit800 = 982,
-  kCmdFit1024 = 983,
-  kCmdFitDisplayed = 1013,
-  kCmdResizeDouble = 1028,
-  kCmdResizeHalf = 1029,
-  kCmdResizeTriple = 1030,
-  kCmdResizeThird = 1031,
-  kCmdResizeTimes4 = 1032,
-  kCmdResizeFourth = 1033,
+// The resize commands that need no dialog.
+enum class FixedResize : int {
+  kDouble,
+  kHalf,
+  kTriple,
+  kThird,
+  kTimes4,
+  kFourth,
+  kPlus10,
+  kMinus10,
+  kFit640,
+  kFit800,
+  kFit1024,
+  kFitDisplayed,  // the size the picture is displayed at
 };
 
 struct PictureSize {
@@ -62,12 +60,11 @@ struct PictureSize {
 PictureSize FitToScreen(int32_t width, int32_t height, int32_t screenWidth, int32_t screenHeight);
 
 // The size a resize command gives a width x height picture shown at displayWidth x
-// displayHeight. False for ids that are not fixed resize commands (966 takes its size from the
-// dialog).
-bool ResizeCommandSize(int commandId, int32_t width, int32_t height, int32_t displayWidth,
-                       int32_t displayHeight, PictureSize& size);
+// displayHeight.
+PictureSize ResizeCommandSize(FixedResize resize, int32_t width, int32_t height,
+                              int32_t displayWidth, int32_t displayHeight);
 
-// The operations list line of a fixed resize command ("Image Doubled", ...); nullptr for others.
-const char* ResizeLogText(int commandId);
+// The operations list line of a resize command ("Image Doubled", ...).
+const char* ResizeLogText(FixedResize resize);
 
 }  // namespace pixavue

@@ -11,29 +11,18 @@
 
 #include "core/alerts.h"
 #include "core/picture.h"
-#include "platform/control_ids_qt.h"
+#include "platform/dialog_kit_qt.h"
 
 namespace pixavue {
 
 namespace {
 
-QPushButton* Button(const QString& text, int id, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  SetControlId(button, id);
-  button->setAutoDefault(false);
-  return button;
-}
-
 QSpinBox* SideSpin(int value, int id, QWidget* parent) {
-  auto* spin = new QSpinBox(parent);
-  SetControlId(spin, id);
-  spin->setRange(CustomResizeDialog::kMinSide, CustomResizeDialog::kMaxSide);
-  spin->setValue(value);
+  QSpinBox* spin =
+      MakeSpinBox(id, CustomResizeDialog::kMinSide, CustomResizeDialog::kMaxSide, value, parent);
   // Typed text counts once the user commits it (Enter or leaving the field); every arrow step
   // counts at once.
   spin->setKeyboardTracking(false);
-  // Typed text outside the limits becomes the nearest limit.
-  spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   return spin;
 }
 
@@ -43,8 +32,7 @@ CustomResizeDialog::CustomResizeDialog(const QString& fileName, int32_t width, i
                                        QWidget* parent)
     : QDialog(parent), width_(width > 0 ? width : 1), height_(height > 0 ? height : 1) {
   setWindowTitle("Custom Resizing");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
 
   auto* info = new QGridLayout;
   auto addInfo = [&](int row, const char* caption, const QString& value, int id) {
@@ -65,9 +53,7 @@ CustomResizeDialog::CustomResizeDialog(const QString& fileName, int32_t width, i
   sizes->addWidget(widthSpin_, 1, 0);
   sizes->addWidget(heightSpin_, 1, 1);
 
-  keepAspect_ = new QCheckBox("Keep aspect ratio true", this);
-  SetControlId(keepAspect_, kKeepAspect);
-  keepAspect_->setChecked(true);
+  keepAspect_ = MakeCheckBox("Keep aspect ratio true", kKeepAspect, true, this);
 
   widthScale_ = new QLabel("100%", this);
   SetControlId(widthScale_, kWidthScale);
@@ -81,24 +67,21 @@ CustomResizeDialog::CustomResizeDialog(const QString& fileName, int32_t width, i
   scale->addWidget(heightScale_);
   scale->addStretch();
 
-  QPushButton* ok = Button("OK", kOk, this);
-  QPushButton* cancel = Button("Cancel", kCancel, this);
-  QPushButton* help = Button("Help", kHelp, this);
-  QPushButton* doNothing = Button("do nothing", kDoNothing, this);
-  doNothing->setDefault(true);
-  doNothing->setVisible(false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  buttons->addWidget(help);
-  buttons->addWidget(doNothing);
+  // Enter presses the hidden "do nothing" button: it commits typed text and closes nothing.
+  const ButtonRow buttons(
+      this, {{"OK", kOk}, {"Cancel", kCancel}, {"Help", kHelp}, {"do nothing", kDoNothing}},
+      kDoNothing);
+  buttons.button(kDoNothing)->setVisible(false);
+  QPushButton* ok = buttons.button(kOk);
+  QPushButton* cancel = buttons.button(kCancel);
+  QPushButton* help = buttons.button(kHelp);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(info);
   layout->addLayout(sizes);
   layout->addWidget(keepAspect_);
   layout->addLayout(scale);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.layout());
 
   connect(widthSpin_, &QSpinBox::valueChanged, this, &CustomResizeDialog::WidthCommitted);
   connect(heightSpin_, &QSpinBox::valueChanged, this, &CustomResizeDialog::HeightCommitted);

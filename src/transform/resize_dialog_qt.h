@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "core/help_panels.h"
 #include "transform/picture_commands.h"
 
 class QCheckBox;
@@ -33,7 +34,7 @@ class CustomResizeDialog : public QDialog {
     kDoNothing = 369,  // hidden default button: absorbs the Enter key
     kHelp = 370,
   };
-  static constexpr int kHelpPanel = 963;
+  static constexpr int kHelpPanel = kHelpResize;
   static constexpr int kMinSide = 5;
   static constexpr int kMaxSide = 4000;
 
@@ -63,7 +64,7 @@ class CustomResizeDialog : public QDialog {
   QLabel* heightScale_;
 };
 
-// Command 966: asks for the size of the current picture and resizes it on OK. A cancelled
+// "Custom" resizing: asks for the size of the current picture and resizes it on OK. A cancelled
 // dialog returns an empty outcome. `showHelp` receives the help panel when "Help" is pressed.
 CommandOutcome RunCustomResizing(QWidget* parent, const std::function<void(int)>& showHelp = {});
 

@@ -7,6 +7,7 @@
 
 #include "color/order_palette.h"
 #include "color/quantize.h"
+#include "core/menu_states.h"
 #include "core/alerts.h"
 #include "core/picture.h"
 #include "core/thread_slots.h"
@@ -16,10 +17,6 @@
 namespace pixavue {
 
 namespace {
-
-// Menu states: busy while the smoothing owns the picture, idle afterwards.
-constexpr int kMenuBusy = 4;
-constexpr int kMenuIdle = 5;
 
 // One source row expanded through the palette into three planes.
 struct ExpandedRow {

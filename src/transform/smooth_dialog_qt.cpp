@@ -1,54 +1,34 @@
 #include "transform/smooth_dialog_qt.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "platform/control_ids_qt.h"
+#include "platform/dialog_kit_qt.h"
 
 namespace pixavue {
 
 SmoothingDialog::SmoothingDialog(const SmoothingChoice& last, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Smoothing");
-  setObjectName(QString::number(kDialogId));
-  setProperty("dialogId", int{kDialogId});
+  SetDialogId(this, kDialogId);
 
-  auto* prompt = new QLabel("Enter a weighting factor.", this);
-  SetControlId(prompt, kPrompt);
-  auto* range = new QLabel("0-100, 0 is no weight.", this);
-  SetControlId(range, kRange);
-  factor_ = new QSpinBox(this);
-  SetControlId(factor_, kFactor);
-  factor_->setRange(0, 100);
-  factor_->setValue(last.factor);
-  factor_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-  ninePoints_ = new QCheckBox("Use 9 points", this);
-  SetControlId(ninePoints_, kNinePoints);
-  ninePoints_->setChecked(last.ninePoints);
+  auto* prompt = Tagged(new QLabel("Enter a weighting factor.", this), kPrompt);
+  auto* range = Tagged(new QLabel("0-100, 0 is no weight.", this), kRange);
+  factor_ = MakeSpinBox(kFactor, 0, 100, last.factor, this);
+  ninePoints_ = MakeCheckBox("Use 9 points", kNinePoints, last.ninePoints, this);
 
-  auto* ok = new QPushButton("OK", this);
-  SetControlId(ok, kOk);
-  ok->setDefault(true);
-  auto* help = new QPushButton("Help", this);
-  SetControlId(help, kHelp);
-  help->setAutoDefault(false);
-  auto* cancel = new QPushButton("Cancel", this);
-  SetControlId(cancel, kCancel);
-  cancel->setAutoDefault(false);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ok);
-  buttons->addWidget(help);
-  buttons->addWidget(cancel);
+  const ButtonRow buttons(this, {{"OK", kOk}, {"Help", kHelp}, {"Cancel", kCancel}}, kOk);
+  QPushButton* ok = buttons.button(kOk);
+  QPushButton* help = buttons.button(kHelp);
+  QPushButton* cancel = buttons.button(kCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(prompt);
   layout->addWidget(range);
   layout->addWidget(factor_);
   layout->addWidget(ninePoints_);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons.layout());
 
   connect(ok, &QPushButton::clicked, this, [this] {
     factor_->interpretText();  // a typed value counts without leaving the field

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/help_panels.h"
 #include "transform/smooth.h"
 
 class QCheckBox;
@@ -27,7 +28,7 @@ class SmoothingDialog : public QDialog {
     kNinePoints = 1804,
     kHelp = 1805,
   };
-  static constexpr int kHelpPanel = 962;
+  static constexpr int kHelpPanel = kHelpSmooth;
 
   // Preset to `last`.
   explicit SmoothingDialog(const SmoothingChoice& last, QWidget* parent = nullptr);
@@ -45,7 +46,7 @@ class SmoothingDialog : public QDialog {
   QCheckBox* ninePoints_;
 };
 
-// Command 962's dialog, preset to the last values; OK keeps the values for the next time and
+// "Smooth": the dialog, preset to the last values; OK keeps the values for the next time and
 // returns them. Empty when cancelled.
 std::optional<SmoothingChoice> RunSmoothingDialog(QWidget* parent,
                                                   const std::function<void(int)>& showHelp = {});

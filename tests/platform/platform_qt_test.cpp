@@ -132,6 +132,35 @@ TEST_F(QtPlatformTest, WorkerBoxesAreShownOnTheGuiThreadAndNoneOnceTheProgramEnd
       ::testing::ExitedWithCode(0), "first 6 gui\n(.|\n)*second 7\nthird 7 no box\n");
 }
 
+// A question that settles while its box is open (a save that ends while "complete before
+// termination?" is asked) closes by itself with its settled answer.
+TEST_F(QtPlatformTest, AQuestionThatSettlesClosesItsBox) {
+  EXPECT_EXIT(
+      {
+        MakeApplication("minimal");
+        QtPlatform platform;
+        std::atomic<bool> saveEnded{false};
+        std::atomic<int> answer{-1};
+        MessageRequest question = Question();
+        question.settled = [&] { return saveEnded.load(); };
+        question.settledAnswer = kAnswerYes;
+        std::thread worker([&] { answer = platform.ShowMessage(question); });
+        bool seen = false;
+        const bool answered = RunUntil([&] { return answer != -1; }, [&] {
+          if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) seen = true;
+          if (seen) saveEnded = true;
+        });
+        worker.join();
+        std::fprintf(stderr, "%s %s %d %s\n", seen ? "shown" : "never shown",
+                     answered ? "answered" : "still open", answer.load(),
+                     QApplication::activeModalWidget() ? "box" : "no box");
+        // Settled before it is asked: no box at all.
+        std::fprintf(stderr, "again %d\n", platform.ShowMessage(question));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "shown answered 6 no box\nagain 6\n");
+}
+
 // Display work that a worker hands to the GUI thread: when the GUI thread has left its event loop
 // for good and the program ends, the worker stops waiting, and the work is never done later.
 TEST_F(QtPlatformTest, AWorkerStopsWaitingForTheGuiThreadWhenTheProgramEnds) {

@@ -159,7 +159,7 @@ TEST(ComputeFrameRect, TinyPicturesGetTheSmallestUsableClientKeepingTheTopEdge) 
   in.pictureHeight = 2;
   in.minClientWidth = 200;
   in.minClientHeight = 80;
-  FrameRect r = ComputeFrameRect(in);
+  FrameRect r = KeepMinimumClient(ComputeFrameRect(in), in);
   EXPECT_EQ(r.cx, 208);
   EXPECT_EQ(r.cy, 108);
   EXPECT_EQ(r.x, 100);
@@ -168,15 +168,49 @@ TEST(ComputeFrameRect, TinyPicturesGetTheSmallestUsableClientKeepingTheTopEdge) 
   in.frame = {1000, 200, 12, 30};
   in.clientWidth = 4;
   in.clientHeight = 2;
-  r = ComputeFrameRect(in);
+  r = KeepMinimumClient(ComputeFrameRect(in), in);
   EXPECT_EQ(r.x + r.cx, 1024);
   // In mode 504 the fitting rule's own minimum height is raised to the usable one.
   in = Input(504);
   in.pictureWidth = 1000;
   in.pictureHeight = 10;
   in.minClientHeight = 80;
-  r = ComputeFrameRect(in);
+  r = KeepMinimumClient(ComputeFrameRect(in), in);
   EXPECT_EQ(r.cy, 108);
+}
+
+// The fitting rules' own limits, without the smallest client: 503 keeps at least 10 pixels of
+// client width (moving the left edge so that the right edge stays) and no more than the room to
+// the screen's right edge; 504 keeps at least 5 pixels of client height (moving the bottom edge
+// so that the top edge stays), never goes below the screen's bottom and never above its top.
+TEST(ComputeFrameRect, ConstantSideModesKeepTheirOwnMinimaAndTheScreen) {
+  struct Case {
+    const char* what;
+    int mode;
+    int pw, ph;
+    FrameRect frame;
+    FrameRect expect;
+  };
+  // Screen 1024 x 768, title 20, borders 4; client 320 x 200 in a 328 x 228 frame.
+  const FrameRect usual{100, 200, 328, 228};
+  const Case cases[] = {
+      {"503 narrow: 10 pixels, right edge kept", 503, 1, 100, usual, {92, 200, 18, 228}},
+      {"503 9 pixels raised to 10", 503, 9, 200, usual, {99, 200, 18, 228}},
+      {"503 wide: up to the screen's right edge", 503, 2000, 100, usual, {100, 200, 924, 228}},
+      {"504 wide: 5 pixels, top edge kept", 504, 1000, 10, usual, {100, 395, 328, 33}},
+      {"504 4 pixels raised to 5", 504, 80, 1, usual, {100, 395, 328, 33}},
+      {"504 tall: stops at the screen's bottom", 504, 100, 2000, usual, {100, 0, 328, 428}},
+      {"504 above the screen: cut at its top", 504, 640, 480, {100, 700, 328, 228},
+       {100, 660, 328, 108}},
+  };
+  for (const Case& c : cases) {
+    LayoutInput in = Input(c.mode);
+    in.frame = c.frame;
+    in.pictureWidth = c.pw;
+    in.pictureHeight = c.ph;
+    const FrameRect r = ComputeFrameRect(in);
+    EXPECT_EQ(r, c.expect) << c.what << ": " << r.x << ", " << r.y << " " << r.cx << " x " << r.cy;
+  }
 }
 
 TEST(ExpandDisplayRows, TopRowFirstThroughTheColourTable) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -40,6 +41,35 @@ TEST_F(ExitTest, YesLetsThePausedSaveFinish) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].request.title, "Pixavue: Save Warning");
   EXPECT_EQ(shown[0].request.text, "File Save not completed, complete before termination?");
+}
+
+// The question answers itself once the save has ended: a box left on the screen after the
+// save would ask about nothing.
+TEST_F(ExitTest, TheQuestionSettlesWhenTheSaveEnds) {
+  std::atomic<bool> finish{false};
+  ASSERT_TRUE(g_saveSlot.Start([&](WorkerControl&) {
+    while (!finish) std::this_thread::sleep_for(1ms);
+  }));
+  // A box that stays open until its question settles.
+  struct AskingPlatform : HeadlessPlatform {
+    std::function<int(const MessageRequest&)> ask;
+    int ShowMessage(const MessageRequest& request) override { return ask(request); }
+  } asking;
+  bool settledWhileSaving = true;
+  MessageRequest asked;
+  asking.ask = [&](const MessageRequest& request) {
+    asked = request;
+    settledWhileSaving = request.settled && request.settled();
+    finish = true;  // the save ends while the box is open
+    while (!request.settled()) std::this_thread::sleep_for(1ms);
+    return request.settledAnswer;
+  };
+  SetPlatform(&asking);
+  ConfirmExitWhileSaving(10ms, 100, 10ms);
+  SetPlatform(&platform_);
+  EXPECT_FALSE(settledWhileSaving);
+  EXPECT_EQ(asked.settledAnswer, kAnswerYes);
+  EXPECT_FALSE(g_saveSlot.Busy());
 }
 
 TEST_F(ExitTest, NoStopsTheSave) {

@@ -8,9 +8,16 @@
 
 #include "shell/help_pages.h"
 #include "shell/key_tables.h"
+#include "support/test_support.h"
 
 namespace pixavue {
 namespace {
+
+// The pages as the source tree holds them (help_qt_test checks the compiled-in ones).
+class SourcePages : public ::testing::Environment {
+  void SetUp() override { SetHelpPageReader(test::ReadSourceHelpPage); }
+};
+const auto* const kSourcePages = ::testing::AddGlobalTestEnvironment(new SourcePages);
 
 bool HasOwnPage(int panel) {
   return ResolveHelpPanel(panel) == panel && !HelpPageTitle(panel).empty();
@@ -86,7 +93,7 @@ TEST(HelpPages, EveryLinkLeadsToAPageAndEveryPageIsReachable) {
 
 TEST(HelpPages, PageNamesRoundTrip) {
   EXPECT_EQ(HelpPanelFromName(HelpPageName(950)), 950);
-  EXPECT_EQ(HelpPanelFromName("some/folder/panel-10029.html"), 10029);
+  EXPECT_EQ(HelpPanelFromName("some/folder/" + HelpPageName(10029)), 10029);
   for (const char* bad : {"", "panel-.html", "panel-12x.html", "panel-950.htm", "index.html",
                           "panel-99999999999999.html"})
     EXPECT_EQ(HelpPanelFromName(bad), 0) << bad;

@@ -12,6 +12,7 @@
 #include "shell/help_qt.h"
 #include "shell/key_tables.h"
 #include "support/qt_application.h"
+#include "support/test_support.h"
 
 namespace pixavue {
 namespace {
@@ -85,6 +86,21 @@ TEST_F(HelpWindowTest, KeysPageShowsTheTablesGiven) {
   window_->SetKeyTables({{1, "Only table", {{"Ctrl+Q", 109, "Leave at once"}}}});
   EXPECT_TRUE(window_->browser()->toPlainText().contains("Leave at once"));  // reloaded
   EXPECT_FALSE(window_->browser()->toPlainText().contains("Aggressive on Palette"));
+}
+
+// Every page is compiled into the program, and as it is in the source tree.
+TEST_F(HelpWindowTest, EveryPageIsCompiledIn) {
+  for (int panel : HelpPanels()) {
+    const std::string compiled = HelpPageHtml(panel);
+    EXPECT_FALSE(HelpPageTitle(panel).empty()) << panel;
+    EXPECT_NE(compiled.find("<h1>"), std::string::npos) << panel;
+  }
+  std::vector<std::string> compiled;
+  for (int panel : HelpPanels()) compiled.push_back(HelpPageHtml(panel));
+  SetHelpPageReader(test::ReadSourceHelpPage);
+  for (size_t i = 0; i < compiled.size(); ++i)
+    EXPECT_EQ(HelpPageHtml(HelpPanels()[i]), compiled[i]) << HelpPanels()[i];
+  UseCompiledHelpPages();
 }
 
 // The main window builds its shortcuts from the same texts, so each must be one key that Qt

@@ -16,11 +16,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "browse/open_file_dialog_qt.h"
 #include "color/display_palette.h"
@@ -34,6 +36,7 @@
 #include "core/memory.h"
 #include "settings/settings_file.h"
 #include "shell/commands.h"
+#include "shell/display.h"
 #include "shell/help_qt.h"
 #include "shell/info_window_qt.h"
 #include "shell/key_tables.h"
@@ -73,6 +76,8 @@ void SetPicture(int32_t width, int32_t height) {
   }
   pic.loadName.Set("/pics/test.gif");
 }
+
+std::array<int32_t, 4> Corners(const SelectionRect& s) { return {s.x1, s.y1, s.x2, s.y2}; }
 
 // A binary PGM of width x height.
 void WritePgm(const std::string& path, int width, int height) {
@@ -179,18 +184,48 @@ TEST_F(MainWindowTest, LayoutAndShowFitsTheWindowToThePicture) {
   EXPECT_FALSE(g_redrawBusy);
 }
 
-TEST_F(MainWindowTest, TinyPictureGetsAUsableWindowWithThePictureCentredOnBlack) {
-  MainWindow& window = Window();
-  SetPicture(2, 2);
-  window.LayoutAndShow();
-  EXPECT_EQ(window.client()->size(),
-            QSize(MainWindow::kMinClientWidth, MainWindow::kMinClientHeight));
-  // Scaled to fit (aspect kept) and centred: 80 x 80 in 200 x 80.
-  EXPECT_EQ(window.displaySize(), QSize(80, 80));
-  EXPECT_EQ(window.displayOffset(), QPoint(60, 0));
-  QImage shot = window.client()->grab().toImage();
-  EXPECT_EQ(shot.pixelColor(10, 40), QColor(Qt::black));
-  EXPECT_EQ(shot.pixelColor(190, 40), QColor(Qt::black));
+// A picture whose window would be smaller than the smallest client keeps the size the fitting
+// rules give it, centred on black in the larger client; the information window, "Current
+// Displayed Size" and every later rebuild of the same client use that size.
+TEST_F(MainWindowTest, SmallPicturesKeepTheirSizeCentredOnBlack) {
+  struct Case {
+    int mode;
+    int w, h;
+  };
+  for (const Case& c : {Case{603, 32, 32}, Case{604, 32, 32}, Case{604, 20, 300}, Case{603, 2, 2}}) {
+    const std::string name = std::to_string(c.mode) + ": " + std::to_string(c.w) + " x " +
+                             std::to_string(c.h);
+    MainWindow& window = Window();
+    window.setSizingMode(c.mode);
+    SetPicture(c.w, c.h);
+    window.LayoutAndShow();
+    const QSize client = window.client()->size();
+    EXPECT_EQ(client.width(), std::max(c.w, int{MainWindow::kMinClientWidth})) << name;
+    EXPECT_EQ(client.height(), std::max(c.h, int{MainWindow::kMinClientHeight})) << name;
+    EXPECT_EQ(window.displaySize(), QSize(c.w, c.h)) << name;
+    const int x = CentringOffset(client.width(), c.w);
+    const int y = client.height() - CentringOffset(client.height(), c.h) - c.h;
+    EXPECT_EQ(window.displayOffset(), QPoint(x, y)) << name;
+    QImage shot = window.client()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(x - 1, y), QColor(Qt::black)) << name;
+    EXPECT_EQ(shot.pixelColor(x + c.w, y + c.h - 1), QColor(Qt::black)) << name;
+    EXPECT_NE(shot.pixelColor(x + c.w - 1, y), QColor(Qt::black)) << name;  // colour 15 of 16
+    const QString size = QString("%1 x %2").arg(c.w).arg(c.h);
+    EXPECT_EQ(FindControl<QLabel>(window.infoWindow(), InfoWindow::kDisplayRes)->text(), size)
+        << name;
+    EXPECT_EQ(FindControl<QLabel>(window.infoWindow(), InfoWindow::kDistScale)->text(),
+              QString(" 0.00,  1.00"))
+        << name;
+    // A rebuild of the same client (a colour command, a resize event) keeps the size, and
+    // "Current Displayed Size" leaves the picture as it is.
+    window.RebuildDisplay();
+    EXPECT_EQ(window.displaySize(), QSize(c.w, c.h)) << name;
+    ClearOperationList();
+    window.Dispatch(1013);
+    EXPECT_EQ(LastOperation(), "Image fits current screen") << name;
+    EXPECT_EQ(g_picture.width, c.w) << name;
+    EXPECT_EQ(g_picture.height, c.h) << name;
+  }
 }
 
 TEST_F(MainWindowTest, SavedPositionBringsTheWindowBackToTheSameTopEdge) {
@@ -293,10 +328,25 @@ TEST_F(MainWindowTest, RightClickOpensThePopupWithOptionsUnderThePointer) {
 TEST_F(MainWindowTest, SystemMenuOpensFromThePictureCornerAndTheMenuKey) {
   MainWindow& window = Window();
   QMenu* system = window.menus()->systemMenu();
+  // A click in the picture's top-left 16 x 16 corner opens the system menu and keeps the
+  // selection there was.
+  g_selection = SelectionRect{40, 40, 80, 80};
   Mouse(QEvent::MouseButtonPress, QPoint(3, 3), Qt::LeftButton, Qt::LeftButton);
+  EXPECT_FALSE(system->isVisible());
+  Mouse(QEvent::MouseButtonRelease, QPoint(4, 4), Qt::LeftButton, Qt::NoButton);
   ASSERT_TRUE(WaitFor([&] { return system->isVisible(); }, 2000));
   EXPECT_FALSE(window.client()->banding());
+  EXPECT_EQ(Corners(g_selection), (Corners({40, 40, 80, 80})));
   system->hide();
+  // A drag that starts there draws a rubber band like anywhere else.
+  Mouse(QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, QPoint(45, 35), Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(window.client()->banding());
+  EXPECT_EQ(platform_.StatusTitle(), "41 X 31");
+  Mouse(QEvent::MouseButtonRelease, QPoint(45, 35), Qt::LeftButton, Qt::NoButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(system->isVisible());
+  EXPECT_EQ(Corners(g_selection), (Corners({5, 199 - 35, 45, 199 - 5})));
   Key(Qt::Key_Menu);
   EXPECT_TRUE(WaitFor([&] { return system->isVisible(); }, 2000));
   system->hide();
@@ -312,6 +362,44 @@ TEST_F(MainWindowTest, F1OnAHighlightedItemOpensItsHelpPanel) {
   EXPECT_TRUE(window.helpWindow()->isVisible());
   EXPECT_EQ(window.helpWindow()->currentPanel(), 984);
   popup->hide();
+}
+
+// Escape closes the help window that the main window opened (one shortcut, not two that
+// would make Qt treat the key as ambiguous).
+TEST_F(MainWindowTest, EscapeClosesTheHelpWindow) {
+  MainWindow& window = Window();
+  window.Dispatch(kCmdHelpContents);
+  HelpWindow* help = window.helpWindow();
+  ASSERT_TRUE(help->isVisible());
+  QApplication::setActiveWindow(help);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+  QTest::keyClick(help->browser(), Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
+}
+
+// The Open File dialog's key table binds its own "N" and "P" buttons.
+TEST_F(MainWindowTest, OpenFileDialogKeysBindItsButtons) {
+  const KeyTable* table = FindKeyTable(DefaultKeyTables(), 5);
+  ASSERT_NE(table, nullptr);
+  int buttons = 0;
+  for (const KeyBinding& b : table->bindings) {
+    if (b.commandId == kCmdOpenDialogMinimise) continue;  // the space bar: handled by the dialog
+    auto* button = FindControl<QPushButton>(Window().openFileDialog(), b.commandId);
+    ASSERT_NE(button, nullptr) << b.keys;
+    EXPECT_EQ(button->text(), b.keys == "Ctrl+N" ? QString("N") : QString("P")) << b.keys;
+    ++buttons;
+  }
+  EXPECT_EQ(buttons, 2);
+}
+
+// Every row whose command needs a window has its handler there, and no handler lacks a row.
+TEST(WindowCommands, OneHandlerForEveryRowThatNeedsAWindow) {
+  std::set<int> rows, handlers;
+  for (const CommandSpec& row : CommandTable())
+    if (row.run == OnWindow) rows.insert(row.id);
+  for (const WindowCommand& command : WindowCommands())
+    EXPECT_TRUE(handlers.insert(command.id).second) << command.id;
+  EXPECT_EQ(rows, handlers);
 }
 
 // ---- Keys ----------------------------------------------------------------------------------
@@ -419,8 +507,8 @@ TEST_F(MainWindowTest, GeometryCommandsResizeAndLog) {
       {981, 640, 426, "Image fits a 640 x 480 screen"},
       {982, 800, 533, "Image fits a 800 x 600 screen"},
       {983, 1024, 682, "Image fits a 1024 x 768 screen"},
-      // Shown at 120 x 80: the smallest client (200 x 80) with the aspect kept.
-      {1013, 120, 80, "Image fits current screen"},
+      // Shown at its own size, centred in the smallest client (200 x 80).
+      {1013, 30, 20, "Image fits current screen"},
       {957, 20, 30, "Rotated CWise"},
       {958, 20, 30, "Rotated CCWise"},
       {954, 30, 20, "Flipped vertically"},
@@ -476,9 +564,9 @@ TEST_F(MainWindowTest, ColourCommandsChangeThePaletteAndLog) {
   Key(Qt::Key_G);  // grey: no line
   EXPECT_EQ(g_picture.red[1], g_picture.green[1]);
   EXPECT_EQ(OperationList().size(), before);
-  // The display shows the new colours (8 x 8 drawn at 80 x 80: column 1 is at x 10 to 19).
-  ASSERT_EQ(window.displaySize(), QSize(80, 80));
-  const QRgb shown = window.client()->bitmap().pixel(15, 5);
+  // The display shows the new colours (8 x 8 drawn at its own size).
+  ASSERT_EQ(window.displaySize(), QSize(8, 8));
+  const QRgb shown = window.client()->bitmap().pixel(1, 0);
   EXPECT_EQ(qRed(shown), g_picture.red[g_picture.pixels[7 * 8 + 1]]);
   window.Dispatch(961);
   EXPECT_EQ(g_picture.colorCount, 2);
@@ -605,9 +693,10 @@ TEST_F(MainWindowTest, RubberBandShowsItsSizeAndKeepsOnlyRealRectangles) {
   // Three pixels each way are a click: the selection goes; four are kept.
   for (int d : {2, 3}) {
     window.LayoutAndShow();
-    Mouse(QEvent::MouseButtonPress, QPoint(60, 20), Qt::LeftButton, Qt::LeftButton);
-    Mouse(QEvent::MouseMove, QPoint(60 + d, 20 + d), Qt::NoButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, QPoint(60 + d, 20 + d), Qt::LeftButton, Qt::NoButton);
+    const QPoint at = window.displayOffset() + QPoint(20, 5);
+    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, at + QPoint(d, d), Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, at + QPoint(d, d), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(g_selection.empty(), d == 2) << d;
   }
 }

@@ -3,6 +3,7 @@
 #include "shell/menus.h"
 
 #include "shell/help_pages.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,11 @@
 
 namespace pixavue {
 namespace {
+
+class SourcePages : public ::testing::Environment {
+  void SetUp() override { SetHelpPageReader(test::ReadSourceHelpPage); }
+};
+const auto* const kSourcePages = ::testing::AddGlobalTestEnvironment(new SourcePages);
 
 const std::set<int> kBusyDisabled = {110, 952, 999, 100, 984, 985, 1001};
 
@@ -38,6 +44,111 @@ TEST(MenuModel, TreeHoldsEveryCommandOnceInMenuOrder) {
   EXPECT_EQ(ids.size(), 59u);
   EXPECT_EQ(model.Find(957)->text, "ClockWise\tCtrl+R");
   EXPECT_EQ(model.Find(972)->text, "~Average\tA");
+}
+
+// The tree of both menus, item by item in order: level, text (a separator is "-"), id.
+struct Row {
+  int level;
+  const char* text;
+  int id;
+  bool operator==(const Row& o) const {
+    return level == o.level && std::string(text) == o.text && id == o.id;
+  }
+};
+const Row kTree[] = {
+    {1, "-", 0},
+    {1, "Misc.", 1038},
+    {2, "Quit\tAlt+F4", 109},
+    {2, "~Toggle Title Bar\tT", 1001},
+    {2, "~Move Window\tM", 1040},
+    {2, "Save Window Positions", 1002},
+    {1, "Files", 110},
+    {2, "~Open\tCtrl+O", 101},
+    {2, "~Save\tS", 950},
+    {2, "SlideShow\tCtrl+S", 951},
+    {2, "Print\tAlt+P", 993},
+    {2, "Iconify\tCtrl+I", 1024},
+    {2, "UnIconify", 1041},
+    {2, "Pipe Me Baby", 1025},
+    {1, "Edit", 999},
+    {2, "Copy & Paste", 0},
+    {3, "Copy...\tCtrl+Ins", 994},
+    {3, "Paste...\tSh+Ins", 995},
+    {3, "Paste Into From Clipboard", 1012},
+    {3, "Paste Into From File", 1016},
+    {2, "Colors", 0},
+    {3, "Control Center\tAlt+C", 1021},
+    {3, "BW Dither", 961},
+    {3, "Reduce Colors", 967},
+    {3, "~Go Grayhound\tG", 975},
+    {3, "System Colors", 0},
+    {4, "FS Dither", 997},
+    {4, "Distance Method", 996},
+    {2, "ReSize", 963},
+    {3, "+10 %\t+", 964},
+    {3, "-10 %\t-", 965},
+    {3, "Custom", 966},
+    {3, "Fit Screens", 980},
+    {4, "640 x 480", 981},
+    {4, "800 x 600", 982},
+    {4, "1024 x 768", 983},
+    {4, "Current Displayed Size", 1013},
+    {2, "~Crop\tC", 968},
+    {2, "Auto Crop", 969},
+    {3, "Regular", 970},
+    {3, "Strict", 971},
+    {3, "~Average\tA", 972},
+    {3, "Loose", 973},
+    {3, "Custom\tCtrl+C", 974},
+    {2, "Smooth", 962},
+    {1, "Manipulations", 952},
+    {2, "Flip", 953},
+    {3, "Vertical\tCtrl+F", 954},
+    {3, "Horizontal\tAlt+F", 955},
+    {2, "Rotate", 956},
+    {3, "ClockWise\tCtrl+R", 957},
+    {3, "CClockWise\tAlt+R", 958},
+    {2, "Invert Colors", 988},
+    {2, "~Zoom In\tZ", 976},
+    {1, "Options\tAlt+O", 100},
+    {1, "-", 0},
+    {1, "~Image Info\tI", 984},
+    {1, "~Refresh\tR", 985},
+    {1, "~Float\tF", 1042},
+    {1, "-", 0},
+    {1, "Help", 600},
+    {2, "~Help Contents\tH", 601},
+    {2, "Help Index", 603},
+    {2, "~Keys Help\tK", 604},
+    {2, "About...", 602},
+};
+
+void Flatten(const std::vector<MenuItem>& items, int level, std::vector<Row>& out) {
+  for (const MenuItem& item : items) {
+    const bool separator = item.kind == MenuItem::Kind::kSeparator;
+    out.push_back({level, separator ? "-" : item.text.c_str(), separator ? 0 : item.id});
+    Flatten(item.items, level + 1, out);
+  }
+}
+
+TEST(MenuModel, TreeHasEveryItemWithItsTextInMenuOrder) {
+  MenuModel model;
+  std::vector<Row> rows;
+  Flatten(model.Items(), 1, rows);
+  ASSERT_EQ(rows.size(), std::size(kTree));
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i], kTree[i]) << "item " << i << ": " << rows[i].text << " (" << rows[i].id
+                                 << "), expected " << kTree[i].text << " (" << kTree[i].id << ")";
+  // Which items are in only one of the two menus.
+  EXPECT_TRUE(model.Items()[0].systemOnly);
+  EXPECT_TRUE(model.Find(109)->popupOnly);
+  for (const Row& row : rows)
+    if (row.id != 109 && row.id != 0) {
+      EXPECT_FALSE(model.Find(row.id)->popupOnly) << row.id;
+    }
+  ASSERT_EQ(model.Items().size(), 12u);
+  EXPECT_FALSE(model.Items()[6].systemOnly);   // the separators before "~Image Info\tI"
+  EXPECT_FALSE(model.Items()[10].systemOnly);  // and before "Help"
 }
 
 struct StateCase {

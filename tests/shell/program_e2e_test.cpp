@@ -197,5 +197,38 @@ TEST_F(ProgramOnXvfb, OpensTheFileAndAnswersKeysAndTheMouse) {
   EXPECT_GE(paints, 6);
 }
 
+// A window destroyed from outside (a window manager, "xdotool windowclose") ends the program,
+// as closing it does; hiding the title bar and floating (new frame flags) do not.
+TEST_F(ProgramOnXvfb, EndsWhenItsWindowIsDestroyedFromOutside) {
+  test::ScratchDir dir;
+  ASSERT_TRUE(test::WriteFileBytes(dir.File("Pixavue.pal"), std::vector<uint8_t>(768, 128)));
+  std::vector<std::string> env = {"DISPLAY=" + display_, "PIXAVUEINI=" + dir.path(),
+                                  "HOME=" + dir.path(), "XDG_RUNTIME_DIR=" + dir.path()};
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
+  program_ = Spawn({"timeout", "60", std::string(PIXAVUE_BINARY_DIR) + "/pixavue"}, env);
+  ASSERT_NE(program_, 0);
+  auto findWindow = [&] {
+    std::string window;
+    WaitUntil([&] {
+      window = X("search --onlyvisible --name '^Pixavue V1.22a$'");
+      return !window.empty() && window.find('\n') == std::string::npos;
+    });
+    return window;
+  };
+  std::string window = findWindow();
+  ASSERT_FALSE(window.empty());
+  X("windowfocus --sync " + window);
+  X("key t f");
+  std::this_thread::sleep_for(500ms);
+  int status = 0;
+  ASSERT_EQ(waitpid(program_, &status, WNOHANG), 0) << "ended with new frame flags";
+  window = findWindow();
+  ASSERT_FALSE(window.empty());
+  X("windowclose " + window);
+  EXPECT_EQ(Reap(program_, 10s), 0);
+  program_ = 0;
+}
+
 }  // namespace
 }  // namespace pixavue

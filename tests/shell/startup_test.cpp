@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "color/system_dither.h"
 #include "core/app_paths.h"
@@ -57,6 +61,33 @@ TEST_F(StartupTest, YesStartsTheBuildAndAFileStillLoads) {
 
   EXPECT_TRUE(g_ditherTableSlot.Busy());  // the build goes on
   EXPECT_TRUE(g_ditherTableSlot.StopAndWait(std::chrono::seconds(30)));
+}
+
+// When the first start's build is done, "Pixavue is ready!" gives way to the picture's title
+// again; a title that something else set meanwhile stays.
+TEST_F(StartupTest, AfterTheBuildThePictureTitleComesBack) {
+  for (const char* name : {"/pics/shown.gif", kInternalImageName}) {
+    std::remove(g_paths.palette.c_str());
+    g_picture.loadName.Set(name);
+    platform_.QueueAnswer(kAnswerYes);
+    ASSERT_TRUE(SetUpSystemPalette({DitherTableBuildPacing{0, false}, 0}));
+    ASSERT_TRUE(g_ditherTableSlot.Wait(std::chrono::seconds(60)));
+    const std::vector<std::string> titles = platform_.Titles();
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ(titles[titles.size() - 2], "Pixavue is ready!");
+    EXPECT_EQ(titles.back(), name == kInternalImageName ? std::string("Pixavue V1.22a")
+                                                         : std::string("Pixavue V1.22a - shown.gif"));
+  }
+  // A load that took the title during the wait keeps it.
+  std::remove(g_paths.palette.c_str());
+  platform_.QueueAnswer(kAnswerYes);
+  ASSERT_TRUE(SetUpSystemPalette({DitherTableBuildPacing{0, false}, 300}));
+  for (int i = 0; i < 60000 && platform_.StatusTitle() != "Pixavue is ready!"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(platform_.StatusTitle(), "Pixavue is ready!");
+  platform_.SetStatusTitle("Loading a GIF file");
+  ASSERT_TRUE(g_ditherTableSlot.Wait(std::chrono::seconds(60)));
+  EXPECT_EQ(platform_.StatusTitle(), "Loading a GIF file");
 }
 
 // Batch mode asks nothing on a first start: the conversion's dither makes the table itself.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "formats/reader.h"
@@ -19,6 +20,13 @@
 #include "settings/settings.h"
 
 namespace pixavue::test {
+
+std::string ReadSourceHelpPage(const std::string& fileName) {
+  std::ifstream in(std::string(PIXAVUE_SOURCE_DIR) + "/src/shell/help/" + fileName,
+                   std::ios::binary);
+  if (!in) return {};
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::string TestDataDir() {
   const char* env = std::getenv("PIXAVUE_TESTDATA");

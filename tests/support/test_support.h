@@ -25,6 +25,10 @@ std::string TestDataPath(const std::string& relative);
       GTEST_SKIP() << "reference pictures (../shared/testdata) not found";   \
   } while (0)
 
+// A help page file as the source tree holds it (src/shell/help/), "" when there is none: the
+// reader the headless tests give the help (SetHelpPageReader).
+std::string ReadSourceHelpPage(const std::string& fileName);
+
 // One row of MANIFEST.tsv.
 struct ManifestEntry {
   std::string file, format, variant, reference, notes;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/reader.h"
+#include "transform/crop.h"
 #include "support/test_support.h"
 
 namespace pixavue {
@@ -61,40 +62,39 @@ class PictureCommandsTest : public test::PixavueTest {
 
 TEST_F(PictureCommandsTest, EveryResizeCommandLogsItsTextAndKeepsThePalette) {
   struct Case {
-    int id;
+    FixedResize resize;
     int32_t w, h;
     const char* log;
   };
   // A 20 x 10 picture shown at 33 x 17.
   const ViewGeometry view{33, 17, 40, 20};
-  for (const Case& c : {Case{963, 40, 20, "Image Doubled"}, Case{1028, 40, 20, "Image Doubled"},
-                        Case{1029, 10, 5, "Image Halved"}, Case{1030, 60, 30, "Image Tripled"},
-                        Case{1031, 6, 3, "Image Resized One Third"},
-                        Case{1032, 80, 40, "Image Times 4"},
-                        Case{1033, 5, 2, "Image Resized One Fourth"},
-                        Case{964, 22, 11, "Image Resized +10%"},
-                        Case{965, 18, 9, "Image Resized -10%"},
-                        Case{980, 640, 320, "Image fits a 640 x 480 screen"},
-                        Case{981, 640, 320, "Image fits a 640 x 480 screen"},
-                        Case{982, 800, 400, "Image fits a 800 x 600 screen"},
-                        Case{983, 1024, 512, "Image fits a 1024 x 768 screen"},
-                        Case{1013, 33, 17, "Image fits current screen"}}) {
+  for (const Case& c : {Case{FixedResize::kDouble, 40, 20, "Image Doubled"},
+                        Case{FixedResize::kHalf, 10, 5, "Image Halved"},
+                        Case{FixedResize::kTriple, 60, 30, "Image Tripled"},
+                        Case{FixedResize::kThird, 6, 3, "Image Resized One Third"},
+                        Case{FixedResize::kTimes4, 80, 40, "Image Times 4"},
+                        Case{FixedResize::kFourth, 5, 2, "Image Resized One Fourth"},
+                        Case{FixedResize::kPlus10, 22, 11, "Image Resized +10%"},
+                        Case{FixedResize::kMinus10, 18, 9, "Image Resized -10%"},
+                        Case{FixedResize::kFit640, 640, 320, "Image fits a 640 x 480 screen"},
+                        Case{FixedResize::kFit800, 800, 400, "Image fits a 800 x 600 screen"},
+                        Case{FixedResize::kFit1024, 1024, 512, "Image fits a 1024 x 768 screen"},
+                        Case{FixedResize::kFitDisplayed, 33, 17, "Image fits current screen"}}) {
     Reset();
     SetCounting(20, 10);
     const Bytes palette = Palette();
-    CommandOutcome outcome;
-    ASSERT_TRUE(RunPictureCommand(c.id, view, outcome)) << c.id;
-    EXPECT_EQ(outcome.log, c.log) << c.id;
-    EXPECT_EQ(outcome.update, DisplayUpdate::kRelayout) << c.id;
-    EXPECT_TRUE(outcome.errorTitle.empty()) << c.id;
-    EXPECT_EQ(g_picture.width, c.w) << c.id;
-    EXPECT_EQ(g_picture.height, c.h) << c.id;
-    EXPECT_EQ(g_picture.pixels.size(), static_cast<size_t>(c.w) * c.h) << c.id;
+    const CommandOutcome outcome = ResizeCommand(c.resize, view);
+    EXPECT_EQ(outcome.log, c.log) << c.log;
+    EXPECT_EQ(outcome.update, DisplayUpdate::kRelayout) << c.log;
+    EXPECT_TRUE(outcome.errorTitle.empty()) << c.log;
+    EXPECT_EQ(g_picture.width, c.w) << c.log;
+    EXPECT_EQ(g_picture.height, c.h) << c.log;
+    EXPECT_EQ(g_picture.pixels.size(), static_cast<size_t>(c.w) * c.h) << c.log;
     EXPECT_EQ(std::string(g_picture.info.resolution),
               std::to_string(c.w) + " x " + std::to_string(c.h))
-        << c.id;
-    EXPECT_EQ(Palette(), palette) << c.id;
-    EXPECT_EQ(g_picture.colorCount, 16) << c.id;
+        << c.log;
+    EXPECT_EQ(Palette(), palette) << c.log;
+    EXPECT_EQ(g_picture.colorCount, 16) << c.log;
   }
   EXPECT_TRUE(platform_.Messages().empty());
 }
@@ -109,11 +109,11 @@ TEST_F(PictureCommandsTest, CustomResizeLogsTheNewSize) {
 
 TEST_F(PictureCommandsTest, HalvingToNothingOrBeyondTheLimitFailsWithoutLogging) {
   SetCounting(3, 3);
-  EXPECT_EQ(ResizeCommand(1029, {}).log, "Image Halved");  // 3 x 3 -> 1 x 1
+  EXPECT_EQ(ResizeCommand(FixedResize::kHalf, {}).log, "Image Halved");  // 3 x 3 -> 1 x 1
   EXPECT_EQ(g_picture.width, 1);
 
   const Bytes before = ToBytes(g_picture.pixels);
-  CommandOutcome outcome = ResizeCommand(1029, {});  // 1 x 1 -> 0 x 0
+  CommandOutcome outcome = ResizeCommand(FixedResize::kHalf, {});  // 1 x 1 -> 0 x 0
   EXPECT_TRUE(outcome.log.empty());
   EXPECT_EQ(outcome.update, DisplayUpdate::kNone);
   EXPECT_EQ(outcome.errorTitle, "Viewer");
@@ -125,7 +125,7 @@ TEST_F(PictureCommandsTest, HalvingToNothingOrBeyondTheLimitFailsWithoutLogging)
   Reset();
   SetPixelLimit(1000);
   SetCounting(20, 20);
-  outcome = ResizeCommand(1028, {});  // 40 x 40 = 1600 pixels
+  outcome = ResizeCommand(FixedResize::kDouble, {});  // 40 x 40 = 1600 pixels
   EXPECT_TRUE(outcome.log.empty());
   EXPECT_EQ(outcome.errorText,
             "Picture too large: 40 x 40 pixels (the limit is 32768 a side and 1000 pixels)");
@@ -218,16 +218,16 @@ TEST_F(PictureCommandsTest, ZoomingInTwiceKeepsTheFirstPictureAndZoomOutReturnsT
 
 TEST_F(PictureCommandsTest, AutoCropCommandsLogEvenWhenNothingIsRemoved) {
   struct Case {
-    int id;
+    int mode;
     const char* log;
   };
-  for (const Case& c : {Case{969, "Regular Auto-cropping"}, Case{970, "Regular Auto-cropping"},
-                        Case{971, "Strict Auto-cropping"}, Case{972, "Average Auto-cropping"},
-                        Case{973, "Loose Auto-cropping"}}) {
+  for (const Case& c : {Case{kAutoCropRegular, "Regular Auto-cropping"},
+                        Case{kAutoCropStrict, "Strict Auto-cropping"},
+                        Case{kAutoCropAverage, "Average Auto-cropping"},
+                        Case{kAutoCropLoose, "Loose Auto-cropping"}}) {
     Reset();
     SetPicture(12, 12, [](int32_t, int32_t) { return uint8_t{3}; });
-    CommandOutcome outcome;
-    ASSERT_TRUE(RunPictureCommand(c.id, {}, outcome));
+    const CommandOutcome outcome = AutoCropCommand(c.mode, {});
     EXPECT_EQ(outcome.log, c.log);
     EXPECT_EQ(outcome.update, DisplayUpdate::kRelayout);
     EXPECT_EQ(g_picture.width, 12);
@@ -266,12 +266,6 @@ TEST_F(PictureCommandsTest, ReduceColorsMapsThePictureAndTheZoomBackup) {
   for (uint8_t v : ToBytes(g_zoom.pixels)) ASSERT_LT(v, 2);
   ZoomOutCommand();
   for (uint8_t v : ToBytes(g_picture.pixels)) ASSERT_LT(v, 2);
-}
-
-TEST_F(PictureCommandsTest, OtherCommandIdsAreNotHandled) {
-  SetCounting(4, 4);
-  CommandOutcome outcome;
-  for (int id : {20, 954, 966, 967, 974, 1035}) EXPECT_FALSE(RunPictureCommand(id, {}, outcome)) << id;
 }
 
 }  // namespace

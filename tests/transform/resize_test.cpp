@@ -115,22 +115,21 @@ TEST_F(ResizeTest, HugeResultsAreRefusedBeforeAnythingIsAllocated) {
 
 TEST(ResizeCommandSize, EveryCommandsSizeRule) {
   struct Case {
-    int id;
+    FixedResize resize;
     PictureSize size;
   };
   // A 101 x 77 picture displayed at 50 x 40.
-  for (const Case& c : {Case{963, {202, 154}}, Case{1028, {202, 154}}, Case{1029, {50, 38}},
-                        Case{1030, {303, 231}}, Case{1031, {33, 25}}, Case{1032, {404, 308}},
-                        Case{1033, {25, 19}}, Case{964, {111, 84}}, Case{965, {90, 69}},
-                        Case{980, {629, 480}}, Case{981, {629, 480}}, Case{982, {787, 600}},
-                        Case{983, {1007, 768}}, Case{1013, {50, 40}}}) {
-    PictureSize size;
-    ASSERT_TRUE(ResizeCommandSize(c.id, 101, 77, 50, 40, size)) << c.id;
-    EXPECT_EQ(size, c.size) << c.id << ": " << size.width << " x " << size.height;
+  for (const Case& c : {Case{FixedResize::kDouble, {202, 154}}, Case{FixedResize::kHalf, {50, 38}},
+                        Case{FixedResize::kTriple, {303, 231}}, Case{FixedResize::kThird, {33, 25}},
+                        Case{FixedResize::kTimes4, {404, 308}}, Case{FixedResize::kFourth, {25, 19}},
+                        Case{FixedResize::kPlus10, {111, 84}}, Case{FixedResize::kMinus10, {90, 69}},
+                        Case{FixedResize::kFit640, {629, 480}}, Case{FixedResize::kFit800, {787, 600}},
+                        Case{FixedResize::kFit1024, {1007, 768}},
+                        Case{FixedResize::kFitDisplayed, {50, 40}}}) {
+    const PictureSize size = ResizeCommandSize(c.resize, 101, 77, 50, 40);
+    EXPECT_EQ(size, c.size) << ResizeLogText(c.resize) << ": " << size.width << " x "
+                            << size.height;
   }
-  PictureSize size;
-  EXPECT_FALSE(ResizeCommandSize(966, 101, 77, 50, 40, size));
-  EXPECT_FALSE(ResizeCommandSize(968, 101, 77, 50, 40, size));
 }
 
 TEST(FitToScreen, ScalesByTheSmallerRatioBothWays) {
