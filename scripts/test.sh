@@ -86,7 +86,8 @@ for src in "$top"/fuzz/*_fuzz.cpp; do
   fi
 done
 skipped=$("$top/scripts/skipped-tests.sh" ordinary="$top/build/test/Testing/ctest-junit.xml" \
-  sanitizer="$top/build/asan/Testing/ctest-junit.xml")
+  sanitizer="$top/build/asan/Testing/ctest-junit.xml" \
+  thread-checker="$top/build/tsan/Testing/ctest-junit.xml")
 if [ -n "$skipped" ]; then
   echo "== all tests passed, but some $skipped"
   if [ "$testdata_found" -eq 0 ]; then

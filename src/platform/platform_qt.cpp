@@ -56,7 +56,7 @@ inline void TakeOver(const void* event) {
 #endif
 }
 
-// Work posted to the GUI thread (QtPlatform::Post).
+// Work posted to the GUI thread (QtPlatform::Post, PostToGuiThread).
 class WorkEvent : public QEvent {
  public:
   explicit WorkEvent(std::function<void()> work) : QEvent(Type()), work_(std::move(work)) {}
@@ -70,6 +70,17 @@ class WorkEvent : public QEvent {
   std::function<void()> work_;
 };
 
+// Runs the work events posted to it; lives on the GUI thread.
+class WorkReceiver : public QObject {
+ protected:
+  bool event(QEvent* event) override {
+    TakeOver(event);
+    if (event->type() != WorkEvent::Type()) return QObject::event(event);
+    static_cast<WorkEvent*>(event)->Run();
+    return true;
+  }
+};
+
 // One call that a worker hands to the GUI thread. Shared by both, so that either may leave.
 struct GuiCall {
   std::mutex mutex;
@@ -80,6 +91,21 @@ struct GuiCall {
 };
 
 }  // namespace
+
+void PostToGuiThread(std::function<void()> work) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  // Made by the first caller, whatever its thread, and handed to the GUI thread; it lives as
+  // long as the process.
+  static QObject* const receiver = [app] {
+    auto* made = new WorkReceiver;
+    made->moveToThread(app->thread());
+    return made;
+  }();
+  auto* event = new WorkEvent(std::move(work));
+  HandOver(event);
+  QCoreApplication::postEvent(receiver, event);
+}
 
 QtPlatform::QtPlatform() = default;
 
@@ -217,8 +243,10 @@ void QtPlatform::SetStatusTitle(const std::string& text) {
     std::lock_guard lock(mutex_);
     title_ = text;
   }
-  QString title = QString::fromStdString(text);
-  PostToWindow([title](MainWindowHooks* window) { window->SetTitle(title); });
+  // The text crosses threads as a std::string: a QString's shared data would be released on both
+  // threads, partly inside Qt, where the thread checker cannot see it ordered.
+  PostToWindow(
+      [text](MainWindowHooks* window) { window->SetTitle(QString::fromStdString(text)); });
 }
 
 std::string QtPlatform::StatusTitle() {

@@ -14,6 +14,14 @@
 
 namespace pixavue {
 
+// Runs `work` later on the GUI thread, from any thread. It travels as an event of its own, which
+// Qt deletes on that thread once it has run: after the hand-off nothing of it is touched by the
+// posting thread (a queued functor's slot object can be freed by either thread, and the thread
+// checker cannot see that ordered through Qt's own, uninstrumented reference count). Nothing
+// happens without an application object. The work must check itself that what it touches still
+// exists.
+void PostToGuiThread(std::function<void()> work);
+
 // What the platform asks of the main window.
 class MainWindowHooks {
  public:

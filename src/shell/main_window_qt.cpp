@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
 #include <QWindow>
 
 #include <unistd.h>
@@ -128,12 +129,14 @@ MainWindow::MainWindow(QtPlatform* platform)
   // One "Current File" text: whoever sets the load command's copy, the dialog's label follows.
   QPointer<OpenFileDialog> dialog = openDialog_;
   SetCurrentFileListener([dialog](const std::string& text) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [dialog, text] {
-          if (dialog) dialog->SetCurrentFileText(text);
-        },
-        Qt::AutoConnection);
+    auto show = [dialog, text] {
+      if (dialog) dialog->SetCurrentFileText(text);
+    };
+    if (QThread::currentThread() == qApp->thread()) {
+      show();
+    } else {
+      PostToGuiThread(show);
+    }
   });
   if (!CurrentFileText().empty()) openDialog_->SetCurrentFileText(CurrentFileText());
 
