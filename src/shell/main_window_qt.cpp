@@ -150,6 +150,17 @@ MainWindow::MainWindow(QtPlatform* platform)
   });
   connect(menus_, &ProgramMenus::helpRequested, this, [this](int panel) { ShowHelp(panel); });
 
+  // A large JPEG shows its preview while it loads (never the picture: only the bitmap drawn).
+  QPointer<MainWindow> self = this;
+  SetPreviewSink([self](std::shared_ptr<const JpegPreview> preview, uint64_t load) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, preview, load] {
+          if (self) self->ShowPreview(*preview, load);
+        },
+        Qt::QueuedConnection);
+  });
+
   platform_->SetMainWindow(this);
   // A window destroyed by a window manager or another program: the program ends as if it
   // had been closed.
@@ -164,6 +175,7 @@ MainWindow::MainWindow(QtPlatform* platform)
 }
 
 MainWindow::~MainWindow() {
+  SetPreviewSink(nullptr);
   SetCurrentFileListener(nullptr);
   platform_->SetMainWindow(nullptr);
 }
@@ -224,6 +236,28 @@ bool MainWindow::BuildBitmap(int32_t width, int32_t height) {
   SetText(g_picture.info.displayResolution, "%d x %d", width, height);
   info_->Refresh(width, height);
   return true;
+}
+
+void MainWindow::ShowPreview(const JpegPreview& preview, uint64_t load) {
+  if (!PreviewStillWanted(load) || !g_loading || g_redrawBusy) return;
+  // The size the picture will take in the client as it is now, through the preview's colours.
+  const DisplaySize d = ComputeDisplaySize(sizingMode_, std::max(1, client_->width()),
+                                           std::max(1, client_->height()), preview.fullWidth,
+                                           preview.fullHeight);
+  Block scaled = ScaleForDisplay(preview.pixels.data(), preview.width, preview.height, d.width,
+                                 d.height);
+  QImage image;
+  if (scaled) image = QImage(d.width, d.height, QImage::Format_RGB32);
+  if (image.isNull()) return;  // no memory for a preview: the real picture comes anyway
+  uint32_t colourTable[256];
+  for (int i = 0; i < 256; ++i)
+    colourTable[i] = 0xFF000000u | (uint32_t{preview.red[i]} << 16) |
+                     (uint32_t{preview.green[i]} << 8) | preview.blue[i];
+  ExpandDisplayRows(scaled.data(), d.width, d.height, colourTable,
+                    reinterpret_cast<uint32_t*>(image.bits()),
+                    static_cast<size_t>(image.bytesPerLine()) / 4);
+  client_->SetBitmap(std::move(image), true);
+  client_->update();
 }
 
 void MainWindow::LayoutAndShow() {

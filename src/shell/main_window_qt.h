@@ -16,6 +16,7 @@
 #include "platform/window_watch_qt.h"
 #include "shell/command_table.h"
 #include "shell/display.h"
+#include "shell/load_preview.h"
 #include "shell/menus.h"
 #include "shell/viewer_widget_qt.h"
 #include "shell/window_commands_qt.h"
@@ -122,6 +123,8 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   // Builds the drawn bitmap from the picture at the given display size. False (after the fatal
   // alert, which closes the program through its close path) when memory ran out.
   bool BuildBitmap(int32_t width, int32_t height);
+  // Draws a load's preview in place of the old picture while that load still runs.
+  void ShowPreview(const JpegPreview& preview, uint64_t load);
   void MeasureFrame();
   void ApplyTitle();
   // The area the picture is fitted into for a client of the given size: the client, except
