@@ -261,6 +261,14 @@ void MainWindow::ShowPreview(const JpegPreview& preview, uint64_t load) {
 }
 
 void MainWindow::LayoutAndShow() {
+  if (fullScreen_) {
+    // Full screen: the window stays as it is; the picture is fitted into it by the sizing mode.
+    SetText(g_picture.info.resolution, "%d x %d", g_picture.width, g_picture.height);
+    layoutArea_ = QSize();
+    RebuildDisplay();
+    g_loading = false;
+    return;
+  }
   g_redrawBusy = true;
   g_loading = true;
   MeasureFrame();
@@ -398,6 +406,42 @@ void MainWindow::HideOpenDialogDuringDither() {
   if (!openDialog_->isVisible()) return;
   openDialog_->hide();
   openHiddenForDither_ = true;
+}
+
+void MainWindow::BrowseFolder(BrowseStep step) {
+  const bool named = g_picture.pixels && !g_picture.loadName.Is(kInternalImageName);
+  openDialog_->Browse(step, named ? g_picture.loadName.Get() : std::string());
+}
+
+void MainWindow::ToggleFullScreen() {
+  if (fullScreen_) {
+    LeaveFullScreen();
+    return;
+  }
+  normalGeometry_ = geometry();
+  fullScreen_ = true;
+  showFullScreen();  // the client's new size rebuilds the display
+}
+
+void MainWindow::LeaveFullScreen() {
+  if (!fullScreen_) return;
+  fullScreen_ = false;
+  showNormal();
+  if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
+  // Fitted again: the picture may have changed meanwhile.
+  LayoutAndShow();
+}
+
+void MainWindow::WheelTurned(int angleDelta) {
+  if (angleDelta == 0) return;
+  if ((wheelTurn_ < 0) != (angleDelta < 0)) wheelTurn_ = 0;
+  wheelTurn_ += angleDelta;
+  // One step per notch (120); a fast turn does not queue several loads.
+  if (std::abs(wheelTurn_) < 120) return;
+  const int key = wheelTurn_ < 0 ? Qt::Key_PageDown : Qt::Key_PageUp;
+  wheelTurn_ = 0;
+  if (const KeyTable* table = FindKeyTable(DefaultKeyTables(), keyTable()))
+    if (const int id = MatchKey(*table, key, Qt::NoModifier); id > 0) Dispatch(id);
 }
 
 void MainWindow::SaveCommand() {
@@ -582,6 +626,11 @@ void MainWindow::changeEvent(QEvent* event) {
       if (aggressiveWhenMinimised_) g_settings.aggressivePalette = 1;
     }
     minimised_ = minimised;
+    if (fullScreen_ && !minimised && !(windowState() & Qt::WindowFullScreen)) {
+      // Full screen left through the window manager: fitted again as by F11.
+      fullScreen_ = false;
+      QMetaObject::invokeMethod(this, [this] { LayoutAndShow(); }, Qt::QueuedConnection);
+    }
   }
   QWidget::changeEvent(event);
 }
