@@ -35,17 +35,23 @@ struct SaveJob {
   std::string path;
   int32_t displayWidth = 0;
   int32_t displayHeight = 0;
+  // The save may use up the picture instead of copying it: its pixels are taken (rows turned in
+  // place where the format wants them top row first) and are gone afterwards. For a caller that
+  // saves and ends, such as pixconvert; the viewer keeps its picture, which a command may change
+  // while the save runs.
+  bool takePicture = false;
 };
 
 // The save worker's work, on the calling thread, with the save's options (format, colour choice,
 // displayed size, the writers' own; a fax compression makes the colour choice "B/W Dithered"
 // for this save): switches the menus to the saving state, copies the picture under the picture
-// mutex (rows in the order the format wants), resizes the copy to the displayed size when asked,
-// applies the colour choice ("Grayscale" greys the palette, "B/W Dithered" and X11 bitmaps
-// dither to black and white), puts black first in two-colour pictures, and calls the writer of
-// the format (with the JPEG gate closed around the JPEG writer). The writers poll the worker's
-// stop signal per row. Returns the writer's result: 0 when the file was written completely,
-// kWriteStopped when the save was stopped (the target is then as it was).
+// mutex (rows in the order the format wants; or takes it, see SaveJob::takePicture), resizes the
+// copy to the displayed size when asked, applies the colour choice ("Grayscale" greys the
+// palette, "B/W Dithered" and X11 bitmaps dither to black and white), puts black first in
+// two-colour pictures, and calls the writer of the format (with the JPEG gate closed around the
+// JPEG writer). The writers poll the worker's stop signal per row. Returns the writer's result:
+// 0 when the file was written completely, kWriteStopped when the save was stopped (the target is
+// then as it was).
 int SavePicture(const SaveJob& job, const Settings& options);
 
 // GUI thread: starts SavePicture on the save worker thread (the save slot) with a snapshot of

@@ -335,5 +335,36 @@ TEST_F(SaveWorkerTest, ASaveStoppedHalfWayKeepsTheOldFileByteForByte) {
   AtomicFile::SetNamedTemporaryForTesting(false);
 }
 
+// A save that takes the picture (pixconvert's) writes exactly the file a copying save writes,
+// in formats of either row order and with a colour choice that changes the pixels, and leaves
+// the picture without pixels; a copying save leaves it as it was.
+TEST_F(SaveWorkerTest, TakingThePictureWritesTheSameFileAsCopyingIt) {
+  const Block kept = [] {
+    Block b = Block::Allocate(35);
+    std::memcpy(b.data(), g_picture.pixels.data(), 35);
+    return b;
+  }();
+  for (const char* word : {"gif", "windoze", "targa_rle", "x11"}) {
+    SCOPED_TRACE(word);
+    ASSERT_TRUE(ApplySaveFormatWord(word, options_));
+    std::memcpy(g_picture.pixels.data(), kept.data(), 35);
+    // Two folders, one name: X11 bitmaps carry the name in the file.
+    std::filesystem::create_directories(dir_.File("copy"));
+    std::filesystem::create_directories(dir_.File("take"));
+    SaveJob copying;
+    copying.path = dir_.File("copy/out");
+    ASSERT_EQ(SavePicture(copying, options_), 0);
+    ASSERT_TRUE(g_picture.pixels);
+    EXPECT_EQ(std::memcmp(g_picture.pixels.data(), kept.data(), 35), 0);
+    SaveJob taking = copying;
+    taking.path = dir_.File("take/out");
+    taking.takePicture = true;
+    ASSERT_EQ(SavePicture(taking, options_), 0);
+    EXPECT_FALSE(g_picture.pixels);
+    EXPECT_EQ(test::ReadFileBytes(taking.path), test::ReadFileBytes(copying.path));
+    g_picture.pixels = Block::Allocate(35);
+  }
+}
+
 }  // namespace
 }  // namespace pixavue
