@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
 #include <QWindow>
 
 #include <unistd.h>
@@ -73,8 +74,8 @@ class DirectoryShelter {
 MainWindow::MainWindow(QtPlatform* platform)
     : platform_(platform),
       client_(new ViewerWidget(this, this)),
-      sizingMode_(g_settings.windowSizing),
-      fixedWindow_(g_settings.fixedWindowSize != 0) {
+      sizingMode_(SettingsSnapshot()->windowSizing),
+      fixedWindow_(SettingsSnapshot()->fixedWindowSize != 0) {
   setObjectName("Viewer");
   title_ = QString::fromLatin1(kProgramTitle);
   setWindowTitle(title_);
@@ -113,12 +114,14 @@ MainWindow::MainWindow(QtPlatform* platform)
   // One "Current File" text: whoever sets the load command's copy, the dialog's label follows.
   QPointer<OpenFileDialog> dialog = openDialog_;
   SetCurrentFileListener([dialog](const std::string& text) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [dialog, text] {
-          if (dialog) dialog->SetCurrentFileText(text);
-        },
-        Qt::AutoConnection);
+    auto show = [dialog, text] {
+      if (dialog) dialog->SetCurrentFileText(text);
+    };
+    if (QThread::currentThread() == qApp->thread()) {
+      show();
+    } else {
+      PostToGuiThread(show);
+    }
   });
   if (!CurrentFileText().empty()) openDialog_->SetCurrentFileText(CurrentFileText());
 
@@ -155,7 +158,7 @@ MainWindow::MainWindow(QtPlatform* platform)
   watch_ = std::make_unique<NativeWindowWatch>(this, [this] { close(); });
   SetUpSystemPalette();
   // The first display is the built-in picture at its own size.
-  ShowInternalImage();
+  ShowInternalImage(*SettingsSnapshot());
   resize(std::max(g_picture.width, kMinClientWidth), std::max(g_picture.height, kMinClientHeight));
   client_->resize(size());
   BuildBitmap(g_picture.width, g_picture.height);
@@ -220,7 +223,8 @@ bool MainWindow::BuildBitmap(int32_t width, int32_t height) {
   scaled.Reset();  // the copy goes as soon as the bitmap exists
   client_->SetBitmap(std::move(image));
   // The window's palette: none while the system colours are used, else the display palette.
-  SelectWindowPalette(g_settings.displaySystemPalette ? PaletteHandle() : DisplayPalette());
+  const bool systemColours = SettingsSnapshot()->displaySystemPalette != 0;
+  SelectWindowPalette(systemColours ? PaletteHandle() : DisplayPalette());
   SetText(g_picture.info.displayResolution, "%d x %d", width, height);
   info_->Refresh(width, height);
   return true;
@@ -249,6 +253,14 @@ void MainWindow::ShowPreview(const JpegPreview& preview, uint64_t load) {
 }
 
 void MainWindow::LayoutAndShow() {
+  if (fullScreen_) {
+    // Full screen: the window stays as it is; the picture is fitted into it by the sizing mode.
+    SetText(g_picture.info.resolution, "%d x %d", g_picture.width, g_picture.height);
+    layoutArea_ = QSize();
+    RebuildDisplay();
+    g_loading = false;
+    return;
+  }
   g_redrawBusy = true;
   g_loading = true;
   MeasureFrame();
@@ -386,6 +398,42 @@ void MainWindow::HideOpenDialogDuringDither() {
   if (!openDialog_->isVisible()) return;
   openDialog_->hide();
   openHiddenForDither_ = true;
+}
+
+void MainWindow::BrowseFolder(BrowseStep step) {
+  const bool named = g_picture.pixels && !g_picture.loadName.Is(kInternalImageName);
+  openDialog_->Browse(step, named ? g_picture.loadName.Get() : std::string());
+}
+
+void MainWindow::ToggleFullScreen() {
+  if (fullScreen_) {
+    LeaveFullScreen();
+    return;
+  }
+  normalGeometry_ = geometry();
+  fullScreen_ = true;
+  showFullScreen();  // the client's new size rebuilds the display
+}
+
+void MainWindow::LeaveFullScreen() {
+  if (!fullScreen_) return;
+  fullScreen_ = false;
+  showNormal();
+  if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
+  // Fitted again: the picture may have changed meanwhile.
+  LayoutAndShow();
+}
+
+void MainWindow::WheelTurned(int angleDelta) {
+  if (angleDelta == 0) return;
+  if ((wheelTurn_ < 0) != (angleDelta < 0)) wheelTurn_ = 0;
+  wheelTurn_ += angleDelta;
+  // One step per notch (120); a fast turn does not queue several loads.
+  if (std::abs(wheelTurn_) < 120) return;
+  const int key = wheelTurn_ < 0 ? Qt::Key_PageDown : Qt::Key_PageUp;
+  wheelTurn_ = 0;
+  if (const KeyTable* table = FindKeyTable(DefaultKeyTables(), keyTable()))
+    if (const int id = MatchKey(*table, key, Qt::NoModifier); id > 0) Dispatch(id);
 }
 
 void MainWindow::SaveCommand() {
@@ -562,14 +610,19 @@ void MainWindow::changeEvent(QEvent* event) {
     if (minimised && !minimised_) {
       info_->FollowMainWindow(true);
       if (openDialog_->isVisible()) openDialog_->showMinimized();
-      aggressiveWhenMinimised_ = g_settings.aggressivePalette;
-      g_settings.aggressivePalette = 0;
+      aggressiveWhenMinimised_ = SettingsSnapshot()->aggressivePalette;
+      ChangeSettings([](Settings& s) { s.aggressivePalette = 0; });
     } else if (!minimised && minimised_) {
       if (openDialog_->isVisible() && openDialog_->isMinimized()) openDialog_->showNormal();
       info_->FollowMainWindow(false);
-      if (aggressiveWhenMinimised_) g_settings.aggressivePalette = 1;
+      if (aggressiveWhenMinimised_) ChangeSettings([](Settings& s) { s.aggressivePalette = 1; });
     }
     minimised_ = minimised;
+    if (fullScreen_ && !minimised && !(windowState() & Qt::WindowFullScreen)) {
+      // Full screen left through the window manager: fitted again as by F11.
+      fullScreen_ = false;
+      QMetaObject::invokeMethod(this, [this] { LayoutAndShow(); }, Qt::QueuedConnection);
+    }
   }
   QWidget::changeEvent(event);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "browse/directory_listing.h"
 #include "platform/platform_qt.h"
 #include "platform/window_watch_qt.h"
 #include "shell/command_table.h"
@@ -71,6 +72,7 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   OpenFileDialog* openFileDialog() const { return openDialog_; }
   HelpWindow* helpWindow() const { return help_; }
   bool titleBarHidden() const { return titleHidden_; }
+  bool fullScreen() const { return fullScreen_; }
   bool saving() const { return saving_; }
 
   // The pop-up menu at a screen position, placed so that its "Options" item lies under it.
@@ -100,6 +102,16 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   // Hides the Open File dialog while the system-colour dither runs (it comes back when the
   // dither ends).
   void HideOpenDialogDuringDither();
+
+  // Additions: the next, previous, first or last picture of the current picture's folder, as
+  // the Open File dialog lists it; full screen (the picture fitted into the screen by the
+  // sizing mode, black around it); the mouse wheel over the picture (angle in eighths of a
+  // degree, negative downwards), which browses as Page Down and Page Up do where their keys
+  // work.
+  void BrowseFolder(BrowseStep step);
+  void ToggleFullScreen();
+  void LeaveFullScreen();
+  void WheelTurned(int angleDelta);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -140,6 +152,9 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   bool saveDialogOpen_ = false;
   bool minimised_ = false;
   bool openHiddenForDither_ = false;
+  bool fullScreen_ = false;
+  QRect normalGeometry_;  // the window before full screen
+  int wheelTurn_ = 0;     // wheel angle not yet used for a step
   int32_t aggressiveWhenMinimised_ = 0;
   // The client size the last layout fitted the picture into, before the smallest client was
   // applied (empty: none).

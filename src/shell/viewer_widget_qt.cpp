@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <cstdlib>
@@ -78,7 +79,7 @@ void ViewerWidget::paintEvent(QPaintEvent*) {
   }
   if (firstPaint_) {
     firstPaint_ = false;
-    if (!InBatchMode() && g_settings.showInfoOnStartup) {
+    if (!InBatchMode() && SettingsSnapshot()->showInfoOnStartup) {
       MainWindow* window = window_;
       QMetaObject::invokeMethod(
           window,
@@ -156,6 +157,14 @@ void ViewerWidget::mouseReleaseEvent(QMouseEvent* event) {
     update();
     if (menuClick) window_->OpenSystemMenu();
   }
+  event->accept();
+}
+
+void ViewerWidget::wheelEvent(QWheelEvent* event) {
+  // The plain vertical wheel browses the folder (an addition); with keys held it does nothing.
+  const Qt::KeyboardModifiers mods =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (mods == Qt::NoModifier) window_->WheelTurned(event->angleDelta().y());
   event->accept();
 }
 

@@ -9,6 +9,7 @@
 
 #include "browse/open_file_dialog_qt.h"
 #include "core/thread_slots.h"
+#include "platform/platform_qt.h"
 #include "shell/command_table.h"
 #include "shell/commands.h"
 #include "shell/help_qt.h"
@@ -50,12 +51,9 @@ CommandOutcome Smooth(MainWindow& w) {
   const bool started = StartSmoothing(choice->ThreadFactor(), [open, openWasVisible](SmoothStatus) {
     // On the worker: the dialog comes back first, then the worker waits for the redraw.
     if (openWasVisible)
-      QMetaObject::invokeMethod(
-          qApp,
-          [open] {
-            if (open) open->show();
-          },
-          Qt::QueuedConnection);
+      PostToGuiThread([open] {
+        if (open) open->show();
+      });
     Recolour();
   });
   if (!started) return {};
@@ -79,6 +77,11 @@ CommandOutcome ColorControlCenter(MainWindow& w) {
   // However the workbench was closed (minimised, say), the main window is back.
   if (!w.isVisible()) w.show();
   return outcome;
+}
+
+CommandOutcome Browse(MainWindow& window, BrowseStep step) {
+  window.BrowseFolder(step);
+  return {};
 }
 
 const std::vector<WindowCommand> kWindowCommands = {
@@ -172,6 +175,26 @@ const std::vector<WindowCommand> kWindowCommands = {
     {kCmdAbout,
      [](MainWindow& w, Row) {
        w.ShowAbout();
+       return CommandOutcome{};
+     }},
+    // Additions: browsing the folder, full screen, the main window's help.
+    {kCmdFolderNext, [](MainWindow& w, Row) { return Browse(w, BrowseStep::kNext); }},
+    {kCmdFolderPrevious, [](MainWindow& w, Row) { return Browse(w, BrowseStep::kPrevious); }},
+    {kCmdFolderFirst, [](MainWindow& w, Row) { return Browse(w, BrowseStep::kFirst); }},
+    {kCmdFolderLast, [](MainWindow& w, Row) { return Browse(w, BrowseStep::kLast); }},
+    {kCmdFullScreen,
+     [](MainWindow& w, Row) {
+       w.ToggleFullScreen();
+       return CommandOutcome{};
+     }},
+    {kCmdLeaveFullScreen,
+     [](MainWindow& w, Row) {
+       w.LeaveFullScreen();
+       return CommandOutcome{};
+     }},
+    {kCmdMainWindowHelp,
+     [](MainWindow& w, Row row) {
+       w.ShowHelp(row.help);
        return CommandOutcome{};
      }},
 };

@@ -97,7 +97,7 @@ class MainWindowTest : public ::testing::Test {
     test::EnsureQtApplication();
   }
   void SetUp() override {
-    g_settings = Settings{};
+    PublishSettings(Settings{});
     g_warnings = true;
     g_loadCancel = false;
     g_selection = SelectionRect{};
@@ -468,7 +468,7 @@ TEST_F(MainWindowTest, KeyTablesFollowTheMenuStates) {
   window.SetMenuState(5);
   Key(Qt::Key_I);
   EXPECT_TRUE(window.infoWindow()->isVisible());
-  EXPECT_EQ(g_settings.showInfoOnStartup, 1);
+  EXPECT_EQ(SettingsSnapshot()->showInfoOnStartup, 1);
 
   // While a save runs: S does nothing, the title says so.
   window.SetMenuState(2);
@@ -634,19 +634,19 @@ TEST_F(MainWindowTest, FeaturesStillToComeAnswerWithABox) {
 
 TEST_F(MainWindowTest, AggressivePaletteTogglesWithBeepsAndSurvivesMinimising) {
   MainWindow& window = Window();
-  g_settings.aggressivePalette = 1;
+  ChangeSettings([&](Settings& s) { s.aggressivePalette = 1; });
   Key(Qt::Key_A, Qt::AltModifier);
-  EXPECT_EQ(g_settings.aggressivePalette, 0);
+  EXPECT_EQ(SettingsSnapshot()->aggressivePalette, 0);
   Key(Qt::Key_A, Qt::AltModifier);
-  EXPECT_EQ(g_settings.aggressivePalette, 1);
+  EXPECT_EQ(SettingsSnapshot()->aggressivePalette, 1);
   for (int32_t on : {1, 0}) {
-    g_settings.aggressivePalette = on;
+    ChangeSettings([&](Settings& s) { s.aggressivePalette = on; });
     window.showMinimized();
     ASSERT_TRUE(WaitFor([&] { return window.isMinimized(); }, 2000));
-    EXPECT_EQ(g_settings.aggressivePalette, 0);
+    EXPECT_EQ(SettingsSnapshot()->aggressivePalette, 0);
     window.showNormal();
     ASSERT_TRUE(WaitFor([&] { return !window.isMinimized(); }, 2000));
-    EXPECT_EQ(g_settings.aggressivePalette, on);
+    EXPECT_EQ(SettingsSnapshot()->aggressivePalette, on);
   }
 }
 
@@ -662,7 +662,7 @@ TEST_F(MainWindowTest, InformationWindowShowsHidesAndFollowsMinimising) {
   ASSERT_TRUE(WaitFor([&] { return info->isVisible(); }, 2000));
   FindControl<QPushButton>(info, InfoWindow::kHide)->click();
   EXPECT_FALSE(info->isVisible());
-  EXPECT_EQ(g_settings.showInfoOnStartup, 0);
+  EXPECT_EQ(SettingsSnapshot()->showInfoOnStartup, 0);
   // Esc is the same as Hide.
   window.Dispatch(984);
   QTest::keyClick(info, Qt::Key_Escape);
@@ -837,7 +837,7 @@ TEST_F(MainWindowTest, OpenFileDialogIsWiredToTheCommandsAndStates) {
   platform_.EnableOpenButtons(true);
   EXPECT_TRUE(WaitFor([&] { return FindControl<QPushButton>(dialog, 313)->isEnabled(); }, 2000));
   // Cancel while a load runs sets the cancel flag (browse mode keeps the dialog open).
-  g_settings.browseMode = 1;
+  ChangeSettings([&](Settings& s) { s.browseMode = 1; });
   ASSERT_TRUE(g_loadSlot.Start([](WorkerControl& c) {
     while (!c.StopRequested() && !g_loadCancel) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }));
@@ -858,7 +858,7 @@ TEST_F(MainWindowTest, SaveRunsTheFileSaveDialogAndTheSaveWorker) {
   MainWindow& window = Window();
   SetPicture(30, 20);
   window.LayoutAndShow();
-  g_settings.saveFormat = kSaveOs2Bmp;  // no sub-dialog
+  ChangeSettings([&](Settings& s) { s.saveFormat = kSaveOs2Bmp; });  // no sub-dialog
   const std::string target = dir.File("saved.bmp");
   bool sawDialog = false;
   QTimer::singleShot(0, [&] {
@@ -889,7 +889,7 @@ TEST_F(MainWindowTest, SaveRunsTheFileSaveDialogAndTheSaveWorker) {
 }
 
 TEST_F(MainWindowTest, FirstPaintOpensTheInformationWindowWhenAsked) {
-  g_settings.showInfoOnStartup = 1;
+  ChangeSettings([&](Settings& s) { s.showInfoOnStartup = 1; });
   MainWindow& window = Window();
   EXPECT_TRUE(WaitFor([&] { return window.infoWindow()->isVisible(); }, 2000));
 }
@@ -987,10 +987,10 @@ TEST_F(MainWindowTest, ALargeJpegShowsAPreviewUntilItsPictureIsThere) {
       g[i] = static_cast<uint8_t>((i * 3) & 255);
       b[i] = static_cast<uint8_t>(255 - i);
     }
-    ASSERT_EQ(writeJPEG(path.c_str(), px.data(), 3000, 2000, r, g, b, 256), 0);
+    ASSERT_EQ(writeJPEG(path.c_str(), px.data(), 3000, 2000, r, g, b, 256, Settings{}), 0);
   }
   MainWindow& window = Window();
-  g_settings.jpegDither = kDitherSlow;
+  ChangeSettings([](Settings& s) { s.jpegDither = kDitherSlow; });
   // The "Files" submenu (Open, Save, ...): disabled while the load runs.
   QAction* files = ProgramMenus::FindAction(window.menus()->popupMenu(), 110);
   ASSERT_NE(files, nullptr);
