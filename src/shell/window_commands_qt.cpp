@@ -42,23 +42,25 @@ void Recolour() {
 
 // "Smooth": the "Smoothing" dialog, then the smoothing on its worker. The Open File dialog steps
 // aside while it runs; when it ends the display is rebuilt, from the new picture or from the
-// old one that a stopped smoothing leaves as it was.
+// old one that a stopped smoothing leaves as it was. Only a smoothing that replaced the picture
+// is logged.
 CommandOutcome Smooth(MainWindow& w) {
   const std::optional<SmoothingChoice> choice = RunSmoothingDialog(&w, w.HelpHook());
   if (!choice) return {};
   QPointer<OpenFileDialog> open = w.openFileDialog();
   const bool openWasVisible = open->isVisible();
-  const bool started = StartSmoothing(choice->ThreadFactor(), [open, openWasVisible](SmoothStatus) {
+  const bool started = StartSmoothing(choice->ThreadFactor(), [open, openWasVisible](
+                                                                  SmoothStatus status) {
     // On the worker: the dialog comes back first, then the worker waits for the redraw.
+    if (status == SmoothStatus::kDone) AddOperation("Smoothed Image");
     if (openWasVisible)
       PostToGuiThread([open] {
         if (open) open->show();
       });
     Recolour();
   });
-  if (!started) return {};
-  if (openWasVisible) open->hide();
-  return Logged("Smoothed Image");
+  if (started && openWasVisible) open->hide();
+  return {};
 }
 
 // "Control Center": the colour workbench, with the Open File and information windows out of

@@ -1051,15 +1051,8 @@ class WorkbenchTest : public MainWindowTest {
     g_smoothingSlot.Wait(std::chrono::seconds(60));
     MainWindowTest::TearDown();
   }
-  static std::vector<uint8_t> Pixels() {
-    return {g_picture.pixels.data(), g_picture.pixels.data() + g_picture.pixels.size()};
-  }
-  static std::vector<uint8_t> Palette() {
-    std::vector<uint8_t> p(g_picture.red, g_picture.red + 256);
-    p.insert(p.end(), g_picture.green, g_picture.green + 256);
-    p.insert(p.end(), g_picture.blue, g_picture.blue + 256);
-    return p;
-  }
+  static std::vector<uint8_t> Pixels() { return test::PicturePixels(); }
+  static std::vector<uint8_t> Palette() { return test::PicturePalette(); }
   // The workbench's backup files in the temporary folder.
   std::vector<std::string> Backups() const {
     std::vector<std::string> names;
@@ -1114,9 +1107,9 @@ TEST_F(WorkbenchTest, SmoothAsksThenSmoothsOnItsWorkerAndRedraws) {
     Click(dialog, 1);
   });
   window.Dispatch(962);
-  EXPECT_EQ(OperationList(), std::vector<std::string>{"Smoothed Image"});
   EXPECT_FALSE(window.openFileDialog()->isVisible());  // out of the way while it runs
   ASSERT_TRUE(WaitFor([] { return !g_smoothingSlot.Busy(); }));
+  EXPECT_EQ(OperationList(), std::vector<std::string>{"Smoothed Image"});
   // The stripes wrap from colour 15 to 0 every 16 columns: the mean there is a new colour.
   EXPECT_EQ(redAt(16), (240 + 0 + 16) / 3);
   EXPECT_TRUE(WaitFor([&] { return window.openFileDialog()->isVisible(); }, 2000));
@@ -1136,6 +1129,7 @@ TEST_F(WorkbenchTest, AStoppedSmoothingKeepsTheOldPicture) {
   EXPECT_EQ(Pixels(), pixels);
   EXPECT_EQ(Palette(), palette);
   EXPECT_EQ(g_picture.colorCount, 16);
+  EXPECT_TRUE(OperationList().empty());  // nothing was smoothed
   EXPECT_TRUE(WaitFor([&] { return window.keyTable() == 1; }, 2000));
   EXPECT_EQ(window.windowTitle(), QString("Pixavue V1.22a"));
 }

@@ -71,6 +71,10 @@ class ScratchDir {
   std::string path_;
 };
 
+// The current picture's pixels and its palette (red, green, blue, 256 entries each), copied.
+std::vector<uint8_t> PicturePixels();
+std::vector<uint8_t> PicturePalette();
+
 // Sets an environment variable for the life of the object and puts the old value (or its
 // absence) back afterwards.
 class ScopedEnv {
