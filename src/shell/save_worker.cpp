@@ -207,9 +207,13 @@ int SavePicture(const SaveJob& job) {
   return result;
 }
 
-bool StartSaveWorker(const SaveJob& job) {
+bool StartSaveWorker(const SaveJob& job, std::function<void(int result)> finished) {
   const bool lowPriority = g_settings.saveLowPriority != 0;
-  if (!g_saveSlot.Start([job](WorkerControl&) { SavePicture(job); })) return false;
+  if (!g_saveSlot.Start([job, finished = std::move(finished)](WorkerControl&) {
+        const int result = SavePicture(job);
+        if (finished) finished(result);
+      }))
+    return false;
   if (lowPriority) g_saveSlot.SetPriority(PriorityClass::Idle, 31);
   StartIdleStarvationGuard(g_saveSlot.IdRef());
   return true;

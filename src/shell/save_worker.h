@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace pixavue {
@@ -45,8 +46,9 @@ struct SaveJob {
 int SavePicture(const SaveJob& job);
 
 // Starts SavePicture on the save worker thread (the save slot), lowered to idle priority when
-// "Save at low priority" is on and watched by the idle-starvation guard. False when a save
-// already runs or the thread cannot be started.
-bool StartSaveWorker(const SaveJob& job);
+// "Save at low priority" is on and watched by the idle-starvation guard. `finished`, when given,
+// gets the writer's result on the worker before it ends (a script waits for it). False when a
+// save already runs or the thread cannot be started.
+bool StartSaveWorker(const SaveJob& job, std::function<void(int result)> finished = {});
 
 }  // namespace pixavue

@@ -69,8 +69,8 @@ TEST_F(CommandLineRunTest, HelpVersionAndMistakesAreAnsweredWithoutStarting) {
       {"pixavue", "-b in.gif", 2, "", "pixavue: -b needs an input and an output file\nUsage: "},
       {"pixavue", "-bs", 2, "", "pixavue: -bs needs an input and an output file\nUsage: "},
       {"pixavue", "-b a b c", 2, "", "pixavue: -b needs an input and an output file\nUsage: "},
-      {"pixavue", "-x a b", 2, "", "pixavue: too many arguments\nUsage: "},
-      {"pixavue", "a.gif b.gif", 2, "", "pixavue: too many arguments\nUsage: "},
+      {"pixavue", "-x a b", 2, "", "pixavue: unknown option -x\nUsage: "},
+      {"pixavue", "a.gif -x", 2, "", "pixavue: unknown option -x\nUsage: "},
       {"pixavue", "--bogus", 2, "", "pixavue: unknown option --bogus\nUsage: "},
       {"pixdump", "", 2, "", "Usage: pixdump FILE\n"},
       {"pixdump", "a b", 2, "", "Usage: pixdump FILE\n"},
@@ -97,9 +97,13 @@ TEST_F(CommandLineRunTest, HelpVersionAndMistakesAreAnsweredWithoutStarting) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("cfg")));
 }
 
-TEST_F(CommandLineRunTest, WithoutADisplayOnlyBatchConversionRuns) {
+TEST_F(CommandLineRunTest, WithoutADisplayOnlyBatchConversionAndScriptsRun) {
   if (!Built()) GTEST_SKIP() << "the programs were not built";
-  for (const char* args : {"", "picture.gif"}) {
+  // A picture, a slide show, and a file that only looks like a script by its name.
+  ASSERT_TRUE(test::WriteFileBytes(dir_.File("not-a-script.pix"), {'G', 'I', 'F', '8', '9', 'a'}));
+  const std::string notScript = dir_.File("not-a-script.pix");
+  for (const std::string& args : {std::string(), std::string("picture.gif"),
+                                  std::string("a.gif b.gif"), notScript}) {
     SCOPED_TRACE(args);
     Result r = Run("pixavue", args);
     EXPECT_EQ(r.status, 1);  // not 124: it did not wait for ever
