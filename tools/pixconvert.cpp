@@ -19,9 +19,7 @@
 #include "print/print_layout.h"
 #include "shell/save_worker.h"
 #include "platform/platform.h"
-#ifdef PIXAVUE_HAVE_CANVAS
-#include "platform/canvas_qt.h"
-#endif
+#include "platform/canvas.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "shell/loader.h"
@@ -153,9 +151,9 @@ int main(int argc, char** argv) {
   // Messages go to standard error ("title: text"); questions take their default answer.
   static HeadlessPlatform platform;
   SetPlatform(&platform);
-#ifdef PIXAVUE_HAVE_CANVAS
-  InstallQtCanvas();  // metafiles are drawn with QPainter (Qt Gui, no application object)
-#endif
+  // Metafiles are drawn with QPainter from the canvas library, loaded only when one is read, so
+  // that the tool starts without Qt.
+  LoadCanvasLibraryOnDemand();
 
   // The user's options, read only (no folder or file is created).
   const ProgramPaths paths = ComputeProgramPaths("pixconvert", false);
@@ -180,6 +178,8 @@ int main(int argc, char** argv) {
   const LoadOutcome loaded = LoadPictureFile(in, OnLoadFailure::kBuiltInPicture);
   if (!loaded.loaded) {
     std::fprintf(stderr, "pixconvert: %s\n", loaded.message.c_str());
+    if (const std::string why = CanvasLibraryError(); !why.empty())
+      std::fprintf(stderr, "pixconvert: %s\n", why.c_str());
     return 1;
   }
   if (size) {
@@ -209,7 +209,11 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (SavePicture({out}) != 0) {
+  // Nothing else uses the picture: the save takes it instead of copying it.
+  SaveJob job;
+  job.path = out;
+  job.takePicture = true;
+  if (SavePicture(job) != 0) {
     std::fprintf(stderr, "pixconvert: %s was not written\n", out.c_str());
     return 1;
   }

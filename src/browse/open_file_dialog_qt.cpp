@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/alerts.h"
@@ -368,6 +369,44 @@ void OpenFileDialog::Reinitialize() {
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
+}
+
+void OpenFileDialog::Browse(BrowseStep step, const std::string& picture) {
+  std::string anchorPath;
+  struct stat anchorStat {};
+  const std::string* candidates[] = {&currentFile_, &picture};
+  for (const std::string* candidate : candidates) {
+    if (candidate->empty() || !NamesFile(*candidate)) continue;
+    std::string path = AbsoluteFileName(*candidate, CurrentDirectory());
+    if (stat(path.c_str(), &anchorStat) == 0 && S_ISREG(anchorStat.st_mode)) {
+      anchorPath = std::move(path);
+      break;
+    }
+  }
+  std::string folder = listsFilled_ ? shownDir_ : CurrentDirectory();
+  FileEntry anchor;
+  if (!anchorPath.empty()) {
+    const size_t slash = anchorPath.rfind('/');
+    anchor.name = anchorPath.substr(slash + 1);
+    anchor.dateKey = DateKeyFromTime(anchorStat.st_mtime);
+    // The folder as the current directory names it (links resolved), to compare with the lists'.
+    const std::string dir = slash == 0 ? "/" : anchorPath.substr(0, slash);
+    if (char* real = realpath(dir.c_str(), nullptr)) {
+      folder = real;
+      free(real);
+    }
+  }
+  if (!listsFilled_ || folder != shownDir_) {
+    if (ChangeDirectory(folder) || !listsFilled_) {
+      FillOpenLists();
+      AddCurrentDirToHistory();
+    }
+  }
+  const int row = BrowseLine(entries_, shownSort_, anchorPath.empty() ? nullptr : &anchor, step);
+  if (row < 0) return;
+  fileList_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+  fileList_->scrollToItem(fileList_->item(row));
+  OnFileActivated(row, false);  // walking the folder is browsing: a script is no picture
 }
 
 void OpenFileDialog::ApplySettings() {

@@ -30,10 +30,9 @@ enum class Outcome { kDone, kNotApplicable, kCancelled, kNoMemory };
 // `block`. Returns nullptr when memory runs out.
 template <typename T>
 T* AllocateTable(Block& block, size_t count) {
-  void* p = std::calloc(count ? count : 1, sizeof(T));
-  if (!p) return nullptr;
-  block = Block::Adopt(static_cast<uint8_t*>(p), count * sizeof(T));
-  return static_cast<T*>(p);
+  if (count > SIZE_MAX / sizeof(T)) return nullptr;
+  block = Block::Allocate(count * sizeof(T));
+  return reinterpret_cast<T*>(block.data());
 }
 
 // ---- Progress --------------------------------------------------------------------------------

@@ -147,7 +147,8 @@ int writeJPEG(const char* path, const uint8_t* pixels, int32_t width, int32_t he
 
   const int components = grey ? 1 : 3;
   Block strip;
-  if (CheckSwapperSpace(strip, static_cast<size_t>(width) * components * kRowsPerCall) != 0) {
+  if (CheckSwapperSpace(strip, static_cast<size_t>(width) * components * kRowsPerCall,
+                        BlockFill::kUninitialized) != 0) {
     FatalAlert(grey ? "writeJPEG: unable to malloc image8" : "writeJPEG: unable to malloc image24");
     return kWriteNoMemory;
   }

@@ -1580,8 +1580,19 @@ Block LoadMetaFileFromSource(ByteSource& src, const char* path, int32_t* width, 
           static_cast<int>(std::min<uint64_t>(src.Size(), INT32_MAX)));
   SetFileNameText(*info, path);
 
+  if (!HasCanvasFactory()) {
+    // A tool that could not load the canvas library says which library is missing and where it
+    // was looked for.
+    if (const std::string why = CanvasLibraryError(); !why.empty()) {
+      ReaderError(kErrorTitle, "Error in loading metafile: %s", why.c_str());
+      SetNote(*info, "Couldn't Load MetaFile: %s", why.c_str());
+      return {};
+    }
+    LoadFailed(info);
+    return {};
+  }
   Document doc;
-  if (!HasCanvasFactory() || !ReadDocument(src, doc)) {
+  if (!ReadDocument(src, doc)) {
     LoadFailed(info);
     return {};
   }

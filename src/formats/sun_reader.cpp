@@ -207,7 +207,7 @@ Block LoadSunRasterFrom(ByteSource& src, const char* name, int32_t* width, int32
     ErrorBox(kSunTitle, "Couldn't get enough memory in SunRaster file opening");
     return {};
   }
-  Block row = Block::Adopt(static_cast<uint8_t*>(std::calloc(rowBytes, 1)), rowBytes);
+  Block row = Block::Allocate(rowBytes);
   if (row.empty()) {
     ReaderFatal("Can't allocate memory for image");
     return {};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "color/display_palette.h"
 #include "color/order_palette.h"
@@ -21,6 +22,7 @@
 #include "core/input_file.h"
 #include "core/operations.h"
 #include "shell/internal_image.h"
+#include "shell/load_preview.h"
 #include "core/thread_slots.h"
 
 namespace pixavue {
@@ -207,6 +209,7 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
   Picture fresh;
   fresh.colorCount = 256;
   Block pixels;
+  bool previewed = false;  // a preview was drawn meanwhile
   auto runReader = [&](int readerState) {
     const FormatEntry& entry = FormatFor(readerState);
     SetStatusTitle(entry.loadingText);
@@ -215,10 +218,15 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
       if (JpegGate().PostCount() == 0) g_saveSlot.SetPriority(PriorityClass::Regular, 20);
       JpegGate().Wait();
     }
+    // A viewer shows a quick look at a large JPEG until the reader is done.
+    std::optional<LoadPreview> preview;
+    if (readerState == kFormatJpeg) preview.emplace(name);
+    if (preview && preview->Started()) previewed = true;
     pixels = entry.reader(name.c_str(), &fresh.width, &fresh.height, fresh.red, fresh.green,
                           fresh.blue, entry.getsColorCount ? &fresh.colorCount : nullptr,
                           &fresh.info);
     if (readerState == kFormatX11) fresh.colorCount = 2;
+    preview.reset();
   };
 
   if (state != kFormatView && state != kFormatUnknown && FormatFor(state).reader) {
@@ -244,13 +252,18 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
   // No picture: a cancelled or stopped load says so only in the note; any other failure also
   // in a box.
   auto giveUp = [&] {
-    if (LoadCancelled())
-      return LoadFailed("File Load Cancelled: " + name + ".", name + ": the load was cancelled",
-                        onFailure);
-    // The note is cut to its field; the box names the whole path.
-    if (boxes) ErrorBox("Warning Error", "Problem loading " + name + ".");
-    return LoadFailed("Problem loading " + name + ".", name + ": the picture could not be read",
-                      onFailure);
+    LoadOutcome out;
+    if (LoadCancelled()) {
+      out = LoadFailed("File Load Cancelled: " + name + ".", name + ": the load was cancelled",
+                       onFailure);
+    } else {
+      // The note is cut to its field; the box names the whole path.
+      if (boxes) ErrorBox("Warning Error", "Problem loading " + name + ".");
+      out = LoadFailed("Problem loading " + name + ".", name + ": the picture could not be read",
+                       onFailure);
+    }
+    out.previewed = previewed;
+    return out;
   };
 
   SetStatusTitle(PictureTitle(name));
@@ -300,6 +313,8 @@ void RunLoadThread(const std::string& name, OnLoadFailure onFailure, LoadOutcome
     DisplaySetUp();
   } else {
     g_loading = false;  // the picture on screen stays as it is
+    // A preview drawn meanwhile gives way to the picture it covered.
+    if (result.previewed) CurrentPlatform().RebuildDisplay();
   }
   g_loadCancel = false;
   if (outcome) *outcome = result;

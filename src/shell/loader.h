@@ -73,6 +73,9 @@ struct LoadOutcome {
   // Why not, in one line that names the file, for runs without a window to say in their own
   // words: "/x.gif: No such file or directory". Empty after a successful load.
   std::string message;
+  // A preview of the file was drawn while it loaded (the window must redraw what it covered
+  // when the load fails and the picture on screen stays).
+  bool previewed = false;
 };
 
 // Reads the file `name` into a new picture beside the current one. On success it becomes

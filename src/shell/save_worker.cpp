@@ -23,6 +23,7 @@
 #include "formats/x11_writer.h"
 #include "platform/platform.h"
 #include "core/memory.h"
+#include "core/pixel_ops.h"
 #include "settings/save_format_words.h"
 #include "settings/settings.h"
 #include "transform/resize.h"
@@ -109,15 +110,21 @@ bool PrepareCopy(const SaveJob& job, int32_t format, SaveCopy& c) {
   c.height = pic.height;
   c.colorCount = pic.colorCount;
   const size_t row = static_cast<size_t>(c.width);
-  if (CheckSwapperSpace(c.pixels, row * static_cast<size_t>(c.height)) != 0) {
-    ErrorBox(kSaveErrorTitle, "Not enough memory to save " + job.path);
-    return false;
-  }
-  if (SaveFormatBottomUp(format)) {
-    std::memcpy(c.pixels.data(), pic.pixels.data(), row * c.height);
+  if (job.takePicture) {
+    c.pixels = std::move(g_picture.pixels);
+    if (!SaveFormatBottomUp(format)) FlipPicture(c.pixels.data(), c.width, c.height, 1);
   } else {
-    for (int32_t y = 0; y < c.height; ++y)
-      std::memcpy(c.pixels.data() + row * y, pic.pixels.data() + row * (c.height - 1 - y), row);
+    if (CheckSwapperSpace(c.pixels, row * static_cast<size_t>(c.height),
+                          BlockFill::kUninitialized) != 0) {
+      ErrorBox(kSaveErrorTitle, "Not enough memory to save " + job.path);
+      return false;
+    }
+    if (SaveFormatBottomUp(format)) {
+      std::memcpy(c.pixels.data(), pic.pixels.data(), row * c.height);
+    } else {
+      for (int32_t y = 0; y < c.height; ++y)
+        std::memcpy(c.pixels.data() + row * y, pic.pixels.data() + row * (c.height - 1 - y), row);
+    }
   }
 
   if (g_settings.saveAtDisplayedSize && job.displayWidth > 0 && job.displayHeight > 0 &&

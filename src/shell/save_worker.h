@@ -35,10 +35,16 @@ struct SaveJob {
   std::string path;
   int32_t displayWidth = 0;
   int32_t displayHeight = 0;
+  // The save may use up the picture instead of copying it: its pixels are taken (rows turned in
+  // place where the format wants them top row first) and are gone afterwards. For a caller that
+  // saves and ends, such as pixconvert; the viewer keeps its picture, which a command may change
+  // while the save runs.
+  bool takePicture = false;
 };
 
 // The save worker's work, on the calling thread: switches the menus to the saving state, copies
-// the picture under the picture mutex (rows in the order the format wants), resizes the copy to
+// the picture under the picture mutex (rows in the order the format wants; or takes it, see
+// SaveJob::takePicture), resizes the copy to
 // the displayed size when asked, applies the colour choice ("Grayscale" greys the palette,
 // "B/W Dithered" and X11 bitmaps dither to black and white), puts black first in two-colour
 // pictures, and calls the writer of `g_settings.saveFormat` (with the JPEG gate closed around

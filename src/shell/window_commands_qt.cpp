@@ -26,6 +26,11 @@ CommandOutcome Logged(const char* log) {
   return outcome;
 }
 
+CommandOutcome Browse(MainWindow& window, BrowseStep step) {
+  window.BrowseFolder(step);
+  return {};
+}
+
 const std::vector<WindowCommand> kWindowCommands = {
     {kCmdOpen,
      [](MainWindow& w, Row) {
@@ -178,6 +183,26 @@ const std::vector<WindowCommand> kWindowCommands = {
     {kCmdAbout,
      [](MainWindow& w, Row) {
        w.ShowAbout();
+       return CommandOutcome{};
+     }},
+    // Additions: browsing the folder, full screen, the main window's help.
+    {kCmdFolderNext, [](MainWindow& w, Row) { return Browse(w, BrowseStep::kNext); }},
+    {kCmdFolderPrevious, [](MainWindow& w, Row) { return Browse(w, BrowseStep::kPrevious); }},
+    {kCmdFolderFirst, [](MainWindow& w, Row) { return Browse(w, BrowseStep::kFirst); }},
+    {kCmdFolderLast, [](MainWindow& w, Row) { return Browse(w, BrowseStep::kLast); }},
+    {kCmdFullScreen,
+     [](MainWindow& w, Row) {
+       w.ToggleFullScreen();
+       return CommandOutcome{};
+     }},
+    {kCmdLeaveFullScreen,
+     [](MainWindow& w, Row) {
+       w.LeaveFullScreen();
+       return CommandOutcome{};
+     }},
+    {kCmdMainWindowHelp,
+     [](MainWindow& w, Row row) {
+       w.ShowHelp(row.help);
        return CommandOutcome{};
      }},
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -614,6 +615,69 @@ TEST_F(JpegReaderTest, NoMemoryForThePictureIsFatalButReturnsNone) {
 #endif
 }
 
+// ---- The preview of a large JPEG --------------------------------------------------------
+
+// The scale follows the area the picture is fitted into (at least two thirds of the fitted
+// size, 1/8 at the least, nothing above 1/2); colour files go through the library's one-pass
+// quantizer, grey files keep their levels; the preview looks like the picture; a stop, a
+// cancelled load or a file that is no JPEG give none, and nothing is ever shown.
+TEST_F(JpegReaderTest, PreviewIsAScaledQuickDecodeFittedToTheArea) {
+  test::ScratchDir dir;
+  const std::string colour = dir.File("colour.jpg"), grey = dir.File("grey.jpg");
+  ASSERT_TRUE(test::WriteFileBytes(colour, Encode(800, 600, 3, Gradient)));
+  ASSERT_TRUE(test::WriteFileBytes(grey, Encode(800, 600, 1, Gradient)));
+  const struct {
+    int32_t areaW, areaH;
+    int32_t w, h;  // 0: no preview
+  } kCases[] = {{100, 75, 100, 75},   {200, 150, 200, 150}, {150, 400, 100, 75},
+                {400, 300, 400, 300},  {540, 1000, 400, 300}, {620, 1000, 0, 0},
+                {1600, 1200, 0, 0}};
+  const std::atomic<bool> running{false};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.areaW << " x " << c.areaH);
+    JpegPreview p;
+    ASSERT_EQ(DecodeJpegPreview(colour.c_str(), c.areaW, c.areaH, true, running, p), c.w > 0);
+    if (c.w == 0) continue;
+    EXPECT_EQ(p.width, c.w);
+    EXPECT_EQ(p.height, c.h);
+    EXPECT_EQ(p.fullWidth, 800);
+    EXPECT_EQ(p.fullHeight, 600);
+    ASSERT_GT(p.colors, 16);
+    ASSERT_LE(p.colors, 256);
+    for (size_t i = 0; i < p.pixels.size(); ++i) ASSERT_LT(p.pixels[i], p.colors);
+  }
+  // Like the picture: the full decode sampled at the preview's pixels (bottom row first both).
+  Loaded full = LoadFile(colour);
+  JpegPreview p;
+  ASSERT_TRUE(DecodeJpegPreview(colour.c_str(), 200, 150, true, running, p));
+  RgbImage sampled{p.width, p.height, {}};
+  const RgbImage fullRgb = full.Rgb();
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        sampled.rgb.push_back(fullRgb.rgb[((static_cast<size_t>(y) * 4 + 2) * 800 + x * 4 + 2) * 3 + c]);
+  EXPECT_GT(test::Psnr(test::ExpandPicture(p.pixels.data(), p.width, p.height, p.red, p.green, p.blue),
+                       sampled),
+            18.0);
+  platform_.Clear();  // the full decode's own titles
+  // Grey: the identity ramp, the levels of the file.
+  JpegPreview g;
+  ASSERT_TRUE(DecodeJpegPreview(grey.c_str(), 200, 150, true, running, g));
+  EXPECT_EQ(g.colors, 256);
+  EXPECT_EQ(g.red[77], 77);
+  // No preview when stopped, cancelled, or not a JPEG; never a message or a title.
+  const std::atomic<bool> stopped{true};
+  EXPECT_FALSE(DecodeJpegPreview(colour.c_str(), 200, 150, true, stopped, p));
+  g_loadCancel = true;
+  EXPECT_FALSE(DecodeJpegPreview(colour.c_str(), 200, 150, true, running, p));
+  g_loadCancel = false;
+  ASSERT_TRUE(test::WriteFileBytes(dir.File("no.jpg"), {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3}));
+  EXPECT_FALSE(DecodeJpegPreview(dir.File("no.jpg").c_str(), 200, 150, true, running, p));
+  EXPECT_FALSE(DecodeJpegPreview(dir.File("missing.jpg").c_str(), 200, 150, true, running, p));
+  EXPECT_TRUE(platform_.Messages().empty());
+  EXPECT_TRUE(platform_.Titles().empty());
+}
+
 // ---- EXIF orientation ---------------------------------------------------------------------------
 
 // Inserts an APP1 segment with EXIF data after the SOI marker: a little-endian TIFF structure
@@ -701,6 +765,24 @@ TEST_F(JpegReaderTest, ColourPhotosAreTurnedOnEveryDecodePath) {
     ASSERT_TRUE(l.pixels);
     EXPECT_EQ(Layout(l, 16, 3), "DA/EB/FC");
   }
+}
+
+// The preview is turned as the picture is: by the EXIF Orientation unless that is ignored.
+TEST_F(JpegReaderTest, PreviewIsTurnedUprightLikeThePicture) {
+  test::ScratchDir dir;
+  const std::string path = dir.File("turned.jpg");
+  ASSERT_TRUE(test::WriteFileBytes(path, WithOrientation(Encode(800, 600, 3, Gradient), 6)));
+  const std::atomic<bool> running{false};
+  JpegPreview p;
+  ASSERT_TRUE(DecodeJpegPreview(path.c_str(), 200, 200, true, running, p));
+  EXPECT_EQ(p.fullWidth, 600);
+  EXPECT_EQ(p.fullHeight, 800);
+  EXPECT_EQ(p.width, 150);
+  EXPECT_EQ(p.height, 200);
+  ASSERT_TRUE(DecodeJpegPreview(path.c_str(), 200, 200, false, running, p));
+  EXPECT_EQ(p.fullWidth, 800);
+  EXPECT_EQ(p.width, 200);
+  EXPECT_EQ(p.height, 150);
 }
 
 }  // namespace

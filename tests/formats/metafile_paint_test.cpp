@@ -306,5 +306,25 @@ TEST_F(MetafilePaintTest, PixdumpReadsMetafiles) {
   EXPECT_EQ(test::CountDifferentPixels(out, Play(file).rgb), 0);
 }
 
+// The tools load the canvas from libpixavue-canvas.so beside them (or in the installation's
+// lib/pixavue). A copy of pixdump on its own says what is missing instead of drawing.
+TEST_F(MetafilePaintTest, ToolWithoutTheCanvasLibrarySaysWhatIsMissing) {
+  test::ScratchDir dir;
+  ASSERT_TRUE(test::WriteFileBytes(dir.File("sample.met"), SampleDrawing().Build()));
+  const std::string copy = dir.File("pixdump");
+  ASSERT_EQ(std::system(("cp " + std::string(PIXAVUE_BINARY_DIR) + "/pixdump " + copy).c_str()), 0);
+  const std::string cmd = "env -u PIXAVUEINI " + copy + " '" + dir.File("sample.met") + "' >" +
+                          dir.File("out.ppm") + " 2>" + dir.File("err.txt");
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(dir.File("err.txt"));
+  const std::string err((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(err.find("pixdump: metafiles are drawn by libpixavue-canvas.so: libpixavue-canvas.so "
+                     "was found neither in " + dir.path()),
+            std::string::npos)
+      << err;
+}
+
 }  // namespace
 }  // namespace pixavue

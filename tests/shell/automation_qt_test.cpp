@@ -291,6 +291,11 @@ TEST_F(AutomationTest, TheOpenFileDialogRunsAScriptOnlyAfterAYes) {
   // Taken for a picture of an unknown format, which keeps the picture on screen.
   EXPECT_EQ(Count("Warning Error"), 1);
   EXPECT_EQ(g_picture.loadName.Get(), picture);
+  // Walking the folder with the keys (Home: its first file) is browsing too.
+  window_->Dispatch(kCmdFolderFirst);
+  ASSERT_TRUE(WaitFor([&] { return Count("Warning Error") == 2 && !g_loadSlot.Busy(); }, 5000));
+  EXPECT_EQ(Count("Run Script"), 0);
+  EXPECT_FALSE(g_scriptSlot.Busy());
 
   FindControl<QAbstractButton>(dialog, 1)->click();  // "Open": the default answer is No
   ASSERT_TRUE(WaitFor([&] { return Count("Run Script") == 1; }, 5000));

@@ -1,6 +1,7 @@
 #include "shell/save_worker.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "core/save_state.h"
@@ -229,6 +230,37 @@ TEST_F(SaveWorkerTest, TheWorkerThreadSavesAndClearsItsSlot) {
   ASSERT_TRUE(g_saveSlot.Wait(std::chrono::seconds(10)));
   EXPECT_FALSE(g_saveSlot.Busy());
   EXPECT_EQ(test::CountDifferentPixels(ReadBack(dir_.File("thread.tga")), Original()), 0);
+}
+
+// A save that takes the picture (pixconvert's) writes exactly the file a copying save writes,
+// in formats of either row order and with a colour choice that changes the pixels, and leaves
+// the picture without pixels; a copying save leaves it as it was.
+TEST_F(SaveWorkerTest, TakingThePictureWritesTheSameFileAsCopyingIt) {
+  const Block kept = [] {
+    Block b = Block::Allocate(35);
+    std::memcpy(b.data(), g_picture.pixels.data(), 35);
+    return b;
+  }();
+  for (const char* word : {"gif", "windoze", "targa_rle", "x11"}) {
+    SCOPED_TRACE(word);
+    ASSERT_TRUE(ApplySaveFormatWord(word));
+    std::memcpy(g_picture.pixels.data(), kept.data(), 35);
+    // Two folders, one name: X11 bitmaps carry the name in the file.
+    std::filesystem::create_directories(dir_.File("copy"));
+    std::filesystem::create_directories(dir_.File("take"));
+    SaveJob copying;
+    copying.path = dir_.File("copy/out");
+    ASSERT_EQ(SavePicture(copying), 0);
+    ASSERT_TRUE(g_picture.pixels);
+    EXPECT_EQ(std::memcmp(g_picture.pixels.data(), kept.data(), 35), 0);
+    SaveJob taking = copying;
+    taking.path = dir_.File("take/out");
+    taking.takePicture = true;
+    ASSERT_EQ(SavePicture(taking), 0);
+    EXPECT_FALSE(g_picture.pixels);
+    EXPECT_EQ(test::ReadFileBytes(taking.path), test::ReadFileBytes(copying.path));
+    g_picture.pixels = Block::Allocate(35);
+  }
 }
 
 }  // namespace

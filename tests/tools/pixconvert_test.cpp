@@ -290,5 +290,20 @@ TEST_F(PixconvertTest, ManyConversionsRunAtOnce) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_.File("config")));
 }
 
+// The tools start without the GUI libraries: Qt is loaded only with the canvas library, when a
+// metafile is read.
+TEST_F(PixconvertTest, ToolsLinkNoQt) {
+  for (const char* tool : {"pixconvert", "pixdump"}) {
+    SCOPED_TRACE(tool);
+    std::vector<uint8_t> out;
+    std::string error;
+    ASSERT_TRUE(test::RunTool("ldd " + std::string(PIXAVUE_BINARY_DIR) + "/" + tool, out, &error))
+        << error;
+    const std::string libraries(out.begin(), out.end());
+    EXPECT_NE(libraries.find("libjpeg"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libQt"), std::string::npos) << libraries;
+  }
+}
+
 }  // namespace
 }  // namespace pixavue
