@@ -121,7 +121,8 @@ BENCHMARK(BM_PpmRowsStraightIntoPlace)->Unit(benchmark::kMillisecond);
 
 void SaveToNull(benchmark::State& state, bool take) {
   g_warnings = false;
-  ApplySaveFormatWord("pcx");
+  Settings options;
+  ApplySaveFormatWord("pcx", options);
   Block source = Block::Allocate(kPixels);
   for (size_t i = 0; i < kPixels; ++i) source[i] = static_cast<uint8_t>((i / 7) & 255);
   g_picture.width = kWidth;
@@ -136,7 +137,7 @@ void SaveToNull(benchmark::State& state, bool take) {
     SaveJob job;
     job.path = "/dev/null";
     job.takePicture = take;
-    if (SavePicture(job) != 0) {
+    if (SavePicture(job, options) != 0) {
       state.SkipWithError("save failed");
       break;
     }

@@ -159,10 +159,11 @@ int main(int argc, char** argv) {
   const ProgramPaths paths = ComputeProgramPaths("pixconvert", false);
   ReadSettings(paths.settings);
   g_batch.active = true;  // no window, no palette realisation
-  if (!eps && !ApplySaveFormatWord(word)) return UsageError("unknown format word \"" + word + "\"");
   // The options of this conversion, in force before the load starts: the file's (with the
   // format word applied) and the command line's.
-  Settings conversion = g_settings;
+  Settings conversion = *SettingsSnapshot();
+  if (!eps && !ApplySaveFormatWord(word, conversion))
+    return UsageError("unknown format word \"" + word + "\"");
   conversion.displaySystemPalette = 0;
   if (colors == "full") conversion.saveColors = kSaveFullColor;
   if (colors == "gray") conversion.saveColors = kSaveGrayscale;
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
   }
   PublishSettings(conversion);
 
-  const LoadOutcome loaded = LoadPictureFile(in, OnLoadFailure::kBuiltInPicture);
+  const LoadOutcome loaded = LoadPictureFile(in, OnLoadFailure::kBuiltInPicture, conversion);
   if (!loaded.loaded) {
     std::fprintf(stderr, "pixconvert: %s\n", loaded.message.c_str());
     if (const std::string why = CanvasLibraryError(); !why.empty())
@@ -185,7 +186,7 @@ int main(int argc, char** argv) {
   if (size) {
     Picture& pic = g_picture;
     if (!ShrinkToFit(pic.pixels, pic.width, pic.height, pic.red, pic.green, pic.blue,
-                     pic.colorCount, size, g_settings.ditherMethod)) {
+                     pic.colorCount, size, conversion.ditherMethod, conversion)) {
       std::fprintf(stderr, "pixconvert: not enough memory to shrink %s\n", in.c_str());
       return 1;
     }
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
   SaveJob job;
   job.path = out;
   job.takePicture = true;
-  if (SavePicture(job) != 0) {
+  if (SavePicture(job, conversion) != 0) {
     std::fprintf(stderr, "pixconvert: %s was not written\n", out.c_str());
     return 1;
   }

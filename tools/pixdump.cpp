@@ -64,10 +64,11 @@ int main(int argc, char** argv) {
   // Options at their defaults, or as the settings file in $PIXAVUEINI says (read only).
   if (const char* dir = std::getenv("PIXAVUEINI"); dir && *dir)
     ReadSettings(std::string(dir) + "/Pixavue.ini");
-  g_settings.displaySystemPalette = 0;
+  ChangeSettings([](Settings& s) { s.displaySystemPalette = 0; });
   g_batch.active = true;  // no window, no palette realisation
 
-  const LoadOutcome loaded = LoadPictureFile(file, OnLoadFailure::kBuiltInPicture);
+  const LoadOutcome loaded =
+      LoadPictureFile(file, OnLoadFailure::kBuiltInPicture, *SettingsSnapshot());
   if (!loaded.loaded) std::fprintf(stderr, "pixdump: %s\n", loaded.message.c_str());
   const Picture& pic = g_picture;
 

@@ -17,6 +17,7 @@
 
 #include "core/memory.h"
 #include "platform/threads.h"
+#include "settings/settings.h"
 
 namespace pixavue {
 
@@ -90,8 +91,9 @@ struct PipePicture {
 // (it has told the user why).
 int WritePipeInput(const std::string& path, const PipePicture& picture, PipeFormat format, bool raw);
 
-// Reads the program's output with the PBM-family reader. False when it holds no picture.
-bool ReadPipeOutput(const std::string& path, PipePicture& out);
+// Reads the program's output with the PBM-family reader and the pipe's options. False when it
+// holds no picture.
+bool ReadPipeOutput(const std::string& path, PipePicture& out, const Settings& options);
 
 // ---- The pipe thread -------------------------------------------------------------------------
 struct PipeChoice {
@@ -113,8 +115,8 @@ class PipeHost {
   // A copy of the current picture; false when there is none.
   virtual bool CopyPicture(PipePicture& out) = 0;
   // Makes `picture` the current picture (the file name stays): palette compacted and ordered,
-  // resolution text, display palette, window fitted and drawn.
-  virtual void InstallPicture(PipePicture& picture) = 0;
+  // resolution text, display palette, window fitted and drawn, with the pipe run's `options`.
+  virtual void InstallPicture(PipePicture& picture, const Settings& options) = 0;
 };
 
 // The pipe thread's work: the dialog, the picture written, the program run and waited for (the

@@ -101,7 +101,7 @@ OpenFileDialog::OpenFileDialog(OpenFileHooks hooks, QWidget* parent)
   if (CurrentDirectory().empty()) ChangeDirectory("/");
   AddCurrentDirToHistory();
   InitFromSettings();
-  if (g_settings.browseMode) FillOpenLists();
+  if (SettingsSnapshot()->browseMode) FillOpenLists();
 }
 
 OpenFileDialog::~OpenFileDialog() = default;
@@ -205,11 +205,11 @@ void OpenFileDialog::BuildControls() {
   connect(historyBox_, &QComboBox::activated, this, &OpenFileDialog::OnHistoryChosen);
   connect(historyWide_, &QCheckBox::toggled, this, &OpenFileDialog::OnHistoryWide);
   connect(confirmDelete_, &QCheckBox::clicked, this,
-          [](bool on) { g_settings.confirmOnDelete = on ? 1 : 0; });
+          [](bool on) { ChangeSettings([on](Settings& s) { s.confirmOnDelete = on ? 1 : 0; }); });
   connect(browseMode_, &QCheckBox::clicked, this,
-          [](bool on) { g_settings.browseMode = on ? 1 : 0; });
+          [](bool on) { ChangeSettings([on](Settings& s) { s.browseMode = on ? 1 : 0; }); });
   connect(lowPriority_, &QCheckBox::clicked, this, [this](bool on) {
-    g_settings.lowPriorityRead = on ? 1 : 0;
+    ChangeSettings([on](Settings& s) { s.lowPriorityRead = on ? 1 : 0; });
     if (hooks_.loadRunning()) hooks_.setLoadPriority(on);
   });
   connect(openButton_, &QPushButton::clicked, this, [this] { OpenCurrent(true); });
@@ -241,11 +241,13 @@ QWidget* OpenFileDialog::Control(int id) const {
 }
 
 void OpenFileDialog::InitFromSettings() {
-  confirmDelete_->setChecked(g_settings.confirmOnDelete != 0);
-  lowPriority_->setChecked(g_settings.lowPriorityRead != 0);
-  browseMode_->setChecked(g_settings.browseMode != 0);
-  (ByName(g_settings.sortOrder) ? sortName_ : sortDate_)->setChecked(true);
-  listingMask_ = std::string(g_settings.fileMask, strnlen(g_settings.fileMask, sizeof g_settings.fileMask));
+  const std::shared_ptr<const Settings> settings = SettingsSnapshot();
+  confirmDelete_->setChecked(settings->confirmOnDelete != 0);
+  lowPriority_->setChecked(settings->lowPriorityRead != 0);
+  browseMode_->setChecked(settings->browseMode != 0);
+  (ByName(settings->sortOrder) ? sortName_ : sortDate_)->setChecked(true);
+  listingMask_ =
+      std::string(settings->fileMask, strnlen(settings->fileMask, sizeof settings->fileMask));
   maskEdit_->setText(Show(listingMask_));
   SetCurrentFileText(g_picture.loadName.Get());
 }
@@ -253,7 +255,8 @@ void OpenFileDialog::InitFromSettings() {
 void OpenFileDialog::FillQuickDirs() {
   quickDirBox_->clear();
   std::vector<std::string> dirs;
-  for (const auto& slot : g_settings.quickDirs) {
+  const std::shared_ptr<const Settings> settings = SettingsSnapshot();
+  for (const auto& slot : settings->quickDirs) {
     std::string dir(slot, strnlen(slot, sizeof slot));
     if (!dir.empty()) dirs.push_back(std::move(dir));
   }
@@ -261,7 +264,7 @@ void OpenFileDialog::FillQuickDirs() {
   std::sort(dirs.begin(), dirs.end(),
             [](const std::string& a, const std::string& b) { return LessNoCase(b, a); });
   for (const std::string& dir : dirs) quickDirBox_->addItem(Show(dir), Bytes(dir));
-  const auto& first = g_settings.quickDirs[0];
+  const auto& first = settings->quickDirs[0];
   quickDirBox_->setCurrentIndex(
       quickDirBox_->findData(Bytes(std::string(first, strnlen(first, sizeof first)))));
 }
@@ -301,7 +304,7 @@ void OpenFileDialog::FillOpenLists() {
 }
 
 void OpenFileDialog::FillFileList() {
-  shownSort_ = g_settings.sortOrder;
+  shownSort_ = SettingsSnapshot()->sortOrder;
   SortEntries(entries_, shownSort_);
   (ByName(shownSort_) ? sortName_ : sortDate_)->setChecked(true);
   fileList_->clear();
@@ -362,7 +365,7 @@ void OpenFileDialog::PressPrevious() {
 
 void OpenFileDialog::Reinitialize() {
   if (!isVisible()) {
-    if (!g_settings.browseMode) InitFromSettings();
+    if (!SettingsSnapshot()->browseMode) InitFromSettings();
     if (!listsFilled_) FillOpenLists();
     show();
   }
@@ -410,10 +413,10 @@ void OpenFileDialog::Browse(BrowseStep step, const std::string& picture) {
 }
 
 void OpenFileDialog::ApplySettings() {
-  confirmDelete_->setChecked(g_settings.confirmOnDelete != 0);
-  lowPriority_->setChecked(g_settings.lowPriorityRead != 0);
-  browseMode_->setChecked(g_settings.browseMode != 0);
-  if (ByName(g_settings.sortOrder) != ByName(shownSort_)) {
+  confirmDelete_->setChecked(SettingsSnapshot()->confirmOnDelete != 0);
+  lowPriority_->setChecked(SettingsSnapshot()->lowPriorityRead != 0);
+  browseMode_->setChecked(SettingsSnapshot()->browseMode != 0);
+  if (ByName(SettingsSnapshot()->sortOrder) != ByName(shownSort_)) {
     fileList_->clearSelection();
     FillFileList();
   }
@@ -436,7 +439,7 @@ void OpenFileDialog::OpenCurrent(bool chosen) {
     AddCurrentDirToHistory();
     return;
   }
-  if (!g_settings.browseMode) {
+  if (!SettingsSnapshot()->browseMode) {
     hide();
     EmptyLists();
   }
@@ -468,7 +471,7 @@ void OpenFileDialog::OnMaskEdited(const QString& text) {
 }
 
 void OpenFileDialog::OnCancel() {
-  if (g_settings.browseMode) {
+  if (SettingsSnapshot()->browseMode) {
     hooks_.setLoadCancel(hooks_.loadRunning());
     ActivateMain();
   } else {
@@ -489,7 +492,7 @@ void OpenFileDialog::OnDelete() {
     if (g_warnings) ErrorBox("Delete Error", "Invalide Filename for delete");
     return;
   }
-  if (g_settings.confirmOnDelete && !AskYesNo("Delete", "Delete " + text)) return;
+  if (SettingsSnapshot()->confirmOnDelete && !AskYesNo("Delete", "Delete " + text)) return;
   const std::string path = AbsoluteFileName(text, CurrentDirectory());
   if (unlink(path.c_str()) != 0) {
     if (g_warnings) ErrorBox("Delete Error", "Couldn't delete file.");
@@ -571,8 +574,9 @@ void OpenFileDialog::OnHistoryChosen(int index) {
 }
 
 void OpenFileDialog::OnSortChosen(int order) {
-  if (ByName(order) == ByName(g_settings.sortOrder) && ByName(order) == ByName(shownSort_)) return;
-  g_settings.sortOrder = order;
+  if (ByName(order) == ByName(SettingsSnapshot()->sortOrder) && ByName(order) == ByName(shownSort_))
+    return;
+  ChangeSettings([order](Settings& s) { s.sortOrder = order; });
   fileList_->clearSelection();
   FillFileList();
 }

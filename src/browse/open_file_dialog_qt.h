@@ -60,7 +60,7 @@ class OpenFileDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // The first initialisation: check boxes, sort order and mask from g_settings, the Quick Dir
+  // The first initialisation: check boxes, sort order and mask from the options, the Quick Dir
   // list, the history with the current directory, and (in "Browse Mode") the lists.
   explicit OpenFileDialog(OpenFileHooks hooks, QWidget* parent = nullptr);
   ~OpenFileDialog() override;

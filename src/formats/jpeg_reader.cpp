@@ -224,15 +224,15 @@ class DestroyOnExit {
   j_decompress_ptr cinfo_;
 };
 
-OutputMode ChooseOutput(jpeg_decompress_struct& cinfo) {
+OutputMode ChooseOutput(jpeg_decompress_struct& cinfo, const Settings& options) {
   if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
     cinfo.out_color_space = JCS_GRAYSCALE;
     cinfo.quantize_colors = FALSE;
     return OutputMode::kGrey;
   }
   cinfo.out_color_space = JCS_RGB;
-  const bool onePass = g_settings.displaySystemPalette || g_settings.jpegDither == kDitherQuick;
-  if (onePass || g_settings.jpegDither == kDitherBuiltIn) {
+  const bool onePass = options.displaySystemPalette || options.jpegDither == kDitherQuick;
+  if (onePass || options.jpegDither == kDitherBuiltIn) {
     cinfo.quantize_colors = TRUE;
     cinfo.two_pass_quantize = onePass ? FALSE : TRUE;
     cinfo.desired_number_of_colors = 256;
@@ -281,7 +281,8 @@ int OrientationOf(const jpeg_decompress_struct& cinfo) {
 }
 
 DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t end,
-                        std::vector<JOCTET>& inputBuffer, bool upright, DecodeOutput& out) {
+                        std::vector<JOCTET>& inputBuffer, bool upright, DecodeOutput& out,
+                        const Settings& options) {
   std::memset(&d, 0, sizeof d);
   d.keepExif = upright;
   jpeg_decompress_struct& cinfo = d.cinfo;
@@ -303,7 +304,7 @@ DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t 
   d.src.bufferSize = inputBuffer.size();
   cinfo.src = &d.src.pub;
   d.progress.pub.progress_monitor = ReportProgress;
-  d.progress.show = g_settings.showLoadProgress != 0;
+  d.progress.show = options.showLoadProgress != 0;
   d.progress.lastPercent = d.progress.lastPass = d.progress.lastTotal = -1;
   cinfo.progress = &d.progress.pub;
 
@@ -311,7 +312,7 @@ DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t 
 
   if (RunLibjpeg(&d, Stage::kHeader, nullptr, 0) != 0) return stopped();
   if (upright) out.orientation = OrientationOf(cinfo);
-  out.mode = ChooseOutput(cinfo);
+  out.mode = ChooseOutput(cinfo, options);
   if (RunLibjpeg(&d, Stage::kDimensions, nullptr, 0) != 0) return stopped();
   if (!CheckPictureSize(cinfo.output_width, cinfo.output_height, kErrorTitle)) return DecodeResult::kRefused;
   // The first scan's data starts where the library stopped reading the header.
@@ -388,14 +389,16 @@ uint64_t LastMarkerStart(ByteSource& bytes, uint64_t start, uint64_t end) {
 }  // namespace
 
 Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, int32_t* height,
-                         uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info) {
+                         uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                         const Settings& options) {
   const uint64_t start = bytes.Tell();
   const uint64_t size = bytes.Size();
   std::vector<JOCTET> inputBuffer(kInputBufferSize);
   Decoder decoder;
   DecodeOutput out;
-  const bool upright = g_settings.ignoreExifOrientation == 0;
-  DecodeResult result = DecodeOnce(decoder, bytes, start, size, inputBuffer, upright, out);
+  const bool upright = options.ignoreExifOrientation == 0;
+  DecodeResult result =
+      DecodeOnce(decoder, bytes, start, size, inputBuffer, upright, out, options);
 
   // A file cut inside a marker segment (a table or scan header of a later progressive scan)
   // makes the library fail on the end-of-image marker it is given in place of the missing
@@ -407,7 +410,7 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
     const uint64_t cut = LastMarkerStart(bytes, start, size);
     if (cut > start) {
       DecodeOutput retry;
-      result = DecodeOnce(decoder, bytes, start, cut, inputBuffer, upright, retry);
+      result = DecodeOnce(decoder, bytes, start, cut, inputBuffer, upright, retry, options);
       if (result == DecodeResult::kDone) out = std::move(retry);
     }
     if (result == DecodeResult::kLibraryError) std::memcpy(decoder.err.message, firstMessage, sizeof firstMessage);
@@ -425,8 +428,9 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
     return Block();
   }
   if (out.mode == OutputMode::kTrueColor) {
-    pixels = ReduceTrueColor(pixels, out.width, out.height, out.red, out.green, out.blue, g_settings.jpegDither,
-                             g_settings.showLoadProgress ? "JPEG Quantizing colors, takes awhile" : nullptr);
+    const char* phase = options.showLoadProgress ? "JPEG Quantizing colors, takes awhile" : nullptr;
+    pixels = ReduceTrueColor(pixels, out.width, out.height, out.red, out.green, out.blue,
+                             options.jpegDither, phase, options);
     if (pixels.empty()) return Block();
     FlipPicture(pixels.data(), out.width, out.height, 1);
   }
@@ -538,10 +542,10 @@ bool DecodeJpegPreview(const char* path, int32_t fitWidth, int32_t fitHeight, bo
 }
 
 Block LoadJPEG(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green, uint8_t* blue,
-               int32_t* /*colorCount*/, PictureInfo* info) {
+               int32_t* /*colorCount*/, PictureInfo* info, const Settings& options) {
   ByteSource bytes;
   if (!bytes.OpenFile(path, kInputBufferSize)) return Block();
-  return LoadJPEGFromSource(bytes, path, width, height, red, green, blue, info);
+  return LoadJPEGFromSource(bytes, path, width, height, red, green, blue, info, options);
 }
 
 }  // namespace pixavue

@@ -1,5 +1,5 @@
 // JPEG/JFIF reader. Decoding is done by libjpeg; colour pictures reach 256 colours through the
-// library's one- or two-pass quantizer or through QuantizeTrueColor, as the settings choose:
+// library's one- or two-pass quantizer or through QuantizeTrueColor, as the load's options choose:
 //   greyscale file                                   grey levels, identity palette
 //   "Display Using System Palette" or "Quick" (605)  library quantizer, one pass
 //   "Built In" (633)                                 library quantizer, two passes
@@ -15,12 +15,13 @@ namespace pixavue {
 
 // A ReaderFn: the JPEG reader has no colour-count argument, so `colorCount` is ignored.
 Block LoadJPEG(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-               uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+               uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options);
 
 // The same reader over an open byte source (a file or memory), read from its current position
 // to its end. `path` only fills the file name text.
 Block LoadJPEGFromSource(ByteSource& source, const char* path, int32_t* width, int32_t* height,
-                         uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info);
+                         uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                         const Settings& options);
 
 // A quick look at a large JPEG while the reader decodes it: decoded with libjpeg's scaled IDCT
 // (1/2, 1/4 or 1/8 of the size: the smallest that still gives two thirds of the picture fitted

@@ -150,7 +150,7 @@ void MemoryError(char kind) {
 }
 
 Block Decode(ByteSource& src, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-             uint8_t* blue, PictureInfo* info) {
+             uint8_t* blue, PictureInfo* info, const Settings& options) {
   // Magic number "P1" ... "P6".
   uint8_t p = src.Get();
   uint8_t kind = src.Get();
@@ -236,7 +236,7 @@ Block Decode(ByteSource& src, int32_t* width, int32_t* height, uint8_t* red, uin
   }
 
   const char* progressText = bitmap ? "PBM %d%% read." : greymap ? "PGM %d%% read." : "PPM %d%% read.";
-  RowProgress progress(progressText, rows);
+  RowProgress progress(progressText, rows, options);
   std::vector<uint8_t> rowBuffer(raw && (bitmap || sampleBytes == 2) ? rowBytes : 0);
   const size_t pixelBytes = pixmap ? 3 : 1;
   const size_t wanted = static_cast<size_t>(cols) * rows * pixelBytes;
@@ -320,27 +320,28 @@ rasterEnd:
     uint8_t* q = pixels.data();
     for (size_t i = 0, n = pixels.size(); i < n; ++i) q[i] = table[q[i]];
   }
-  return ReduceTrueColor(pixels, cols, rows, red, green, blue, g_settings.ditherMethod,
-                         "PPM Quantizing colors, takes awhile");
+  return ReduceTrueColor(pixels, cols, rows, red, green, blue, options.ditherMethod,
+                         "PPM Quantizing colors, takes awhile", options);
 }
 
 }  // namespace
 
 Block LoadPBMFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,
-                        uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info) {
+                        uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                        const Settings& options) {
   SetFileNameText(*info, path, true);
-  return Decode(src, width, height, red, green, blue, info);
+  return Decode(src, width, height, red, green, blue, info, options);
 }
 
 Block LoadPBM(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-              uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info) {
+              uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info, const Settings& options) {
   SetFileNameText(*info, path, true);
   ByteSource src;
   if (!src.OpenFile(path, kReadBufferSize)) {
     ReaderAlert(": LoadPBM() - unable to open file '%s'\n", path);
     return {};
   }
-  return Decode(src, width, height, red, green, blue, info);
+  return Decode(src, width, height, red, green, blue, info, options);
 }
 
 }  // namespace pixavue

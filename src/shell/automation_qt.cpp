@@ -199,21 +199,24 @@ class ProgramScriptHost : public ScriptHost, private GuiWork {
     Gui([rect] { g_selection = rect; });
   }
   void Smooth(int32_t weight, bool monitor) override {
-    QtPlatform* platform = platform_;
+    auto status = std::make_shared<std::atomic<int>>(-1);
     const bool started = GuiValue(
-        [weight, platform] {
-          return StartSmoothing(weight, [platform](SmoothStatus status) {
-            if (status != SmoothStatus::kDone) return;
-            SetDisplayPalette(BuildDisplayPalette(g_picture.red, g_picture.green,
-                                                  g_picture.blue, g_picture.colorCount,
-                                                  PaletteMode::Build));
-            platform->RebuildDisplay();
+        [weight, status] {
+          return StartSmoothing(weight, [status](SmoothStatus s) {
+            status->store(static_cast<int>(s));
           });
         },
         false);
     if (!started) return;
     if (monitor) StartIdleStarvationGuard(g_smoothingSlot.IdRef());
     WaitForSlot(g_smoothingSlot);
+    if (status->load() != static_cast<int>(SmoothStatus::kDone)) return;
+    // The smoothed picture is shown from the GUI thread, with the options in force there.
+    Gui([] {
+      CommandOutcome outcome;
+      outcome.update = DisplayUpdate::kRecolour;
+      ApplyCommandOutcome(outcome);
+    });
   }
   void DitherToSystemColors(bool monitor) override {
     if (!GuiValue([] { return StartSystemColourDither(); }, false)) return;
@@ -388,7 +391,8 @@ class ProgramShowHost : public SlideShowHost, private GuiWork {
   bool ShowPicture(const std::string& path) override {
     const OnLoadFailure onFailure =
         commandLine_ ? OnLoadFailure::kKeepPicture : OnLoadFailure::kBuiltInPicture;
-    const LoadOutcome outcome = LoadPictureFile(path, onFailure);
+    // The options in force now, with the show's own just put in force for this picture.
+    const LoadOutcome outcome = LoadPictureFile(path, onFailure, *SettingsSnapshot());
     if (outcome.loaded) ClearOperationList();
     if (outcome.loaded || onFailure == OnLoadFailure::kBuiltInPicture) {
       platform_->LayoutAndShow();
@@ -463,10 +467,10 @@ class ProgramPipeHost : public PipeHost, private GuiWork {
     std::memcpy(out.blue, pic.blue, sizeof out.blue);
     return true;
   }
-  void InstallPicture(PipePicture& p) override {
+  void InstallPicture(PipePicture& p, const Settings& options) override {
     // As after a load: the palette compacted and ordered before the picture is shown.
-    if (OrderPalette(p.pixels.data(), p.red, p.green, p.blue, p.width, p.height, &p.colorCount) !=
-        0)
+    if (OrderPalette(p.pixels.data(), p.red, p.green, p.blue, p.width, p.height, &p.colorCount,
+                     options) != 0)
       return;
     {
       std::lock_guard lock(PictureMutex());
@@ -481,7 +485,7 @@ class ProgramPipeHost : public PipeHost, private GuiWork {
       SetText(pic.info.resolution, "%d x %d", pic.width, pic.height);
     }
     SetDisplayPalette(BuildDisplayPalette(g_picture.red, g_picture.green, g_picture.blue,
-                                          g_picture.colorCount, PaletteMode::Build));
+                                          g_picture.colorCount, PaletteMode::Build, options));
     platform_->LayoutAndShow();
   }
 
@@ -530,7 +534,7 @@ bool StartSlideShow(MainWindow& window, std::vector<std::string> names, bool ope
   if (!names.empty()) {
     g_showOpenWasVisible = openWasVisible;
     g_showPaused = false;
-    started = g_slideShowSlot.Start(
+    started = g_slidePlayerSlot.Start(
         [w, names = std::move(names), commandLine](WorkerControl& control) {
           ProgramShowHost host(*w, commandLine);
           PlaySlideShow(names, host, control);
@@ -540,7 +544,7 @@ bool StartSlideShow(MainWindow& window, std::vector<std::string> names, bool ope
   return started;
 }
 
-bool SlideShowRunning() { return g_slideShowSlot.Busy(); }
+bool SlideShowRunning() { return g_slidePlayerSlot.Busy(); }
 
 void SlideShowCommand(MainWindow& window) {
   OpenFileDialog* open = window.openFileDialog();
@@ -577,10 +581,10 @@ void PauseOrRestartSlideShow(MainWindow& window) {
   if (g_showPaused) {
     g_showPaused = false;
     window.SetMenuState(kMenuSlideShowResumed);
-    g_slideShowSlot.Resume();
+    g_slidePlayerSlot.Resume();
   } else {
     g_showPaused = true;
-    g_slideShowSlot.Pause();
+    g_slidePlayerSlot.Pause();
     window.SetMenuState(kMenuSlideShowPaused);
   }
 }
@@ -589,8 +593,8 @@ void StopRunningSlideShow() {
   if (!SlideShowRunning()) return;
   g_showPaused = false;
   g_loadCancel = true;  // a picture being read stops early
-  g_slideShowSlot.RequestStop();
-  g_slideShowSlot.Resume();
+  g_slidePlayerSlot.RequestStop();
+  g_slidePlayerSlot.Resume();
   SlideShowAdvance().Post();  // a waiting show wakes at once
 }
 
@@ -602,13 +606,13 @@ bool NextSlide() {
 
 void SlideShowOptionsDuringShow(MainWindow& window) {
   // The show holds still while its options change, then goes on at regular priority.
-  g_slideShowSlot.Pause();
+  g_slidePlayerSlot.Pause();
   SlideShowOptionsDialog dialog(g_paths.settings, &window);
   QObject::connect(&dialog, &SlideShowOptionsDialog::helpRequested, &window,
                    [&window](int panel) { window.ShowHelp(panel); });
   dialog.exec();
-  g_slideShowSlot.SetPriority(PriorityClass::Regular, 0);
-  if (!g_showPaused) g_slideShowSlot.Resume();
+  g_slidePlayerSlot.SetPriority(PriorityClass::Regular, 0);
+  if (!g_showPaused) g_slidePlayerSlot.Resume();
 }
 
 // ---- Pipes -----------------------------------------------------------------------------------

@@ -361,7 +361,7 @@ void ApplyCommandOutcome(const CommandOutcome& outcome) {
   if (!outcome.log.empty()) AddOperation(outcome.log);
   auto newPalette = [](PaletteMode mode) {
     SetDisplayPalette(BuildDisplayPalette(g_picture.red, g_picture.green, g_picture.blue,
-                                          g_picture.colorCount, mode));
+                                          g_picture.colorCount, mode, *SettingsSnapshot()));
   };
   switch (outcome.update) {
     case DisplayUpdate::kRelayout:

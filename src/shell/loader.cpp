@@ -165,9 +165,10 @@ std::string TitleOf(const std::string& loadName) {
 }
 
 // A failed load: the note and the title, and the built-in picture or the kept one.
-LoadOutcome LoadFailed(const std::string& note, std::string message, OnLoadFailure onFailure) {
+LoadOutcome LoadFailed(const std::string& note, std::string message, OnLoadFailure onFailure,
+                       const Settings& options) {
   if (onFailure == OnLoadFailure::kBuiltInPicture) {
-    ShowInternalImage();
+    ShowInternalImage(options);
     SetStatusTitle(kProgramTitle);
   } else {
     SetStatusTitle(TitleOf(g_picture.loadName.Get()));
@@ -178,7 +179,8 @@ LoadOutcome LoadFailed(const std::string& note, std::string message, OnLoadFailu
 
 }  // namespace
 
-LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
+LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
+                            const Settings& options) {
   g_loading = true;
   // The pipeline's own boxes and question are for the window. A run without one says what went
   // wrong in its own words, from the outcome; the readers' messages still appear.
@@ -191,13 +193,13 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
       // A folder, a device or a FIFO: no reader is given it.
       const std::string text = NotAPictureFileText(name, failure.what);
       if (boxes) ErrorBox("Warning Error", text);
-      return LoadFailed(text, text, onFailure);
+      return LoadFailed(text, text, onFailure, options);
     }
     // Gone, or not ours to read: the system's reason, never a reader's guess at a format.
     if (boxes) ErrorBox("Warning Error", CannotOpenText(name, failure));
     return LoadFailed(CannotOpenText(name, failure, false),
                       name + ": " + std::strerror(failure.error ? failure.error : ENOENT),
-                      onFailure);
+                      onFailure, options);
   }
   int state = RecognizeFormat(first);
   // X11 bitmaps as the X distribution ships them begin with a C comment.
@@ -224,7 +226,7 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
     if (preview && preview->Started()) previewed = true;
     pixels = entry.reader(name.c_str(), &fresh.width, &fresh.height, fresh.red, fresh.green,
                           fresh.blue, entry.getsColorCount ? &fresh.colorCount : nullptr,
-                          &fresh.info);
+                          &fresh.info, options);
     if (readerState == kFormatX11) fresh.colorCount = 2;
     preview.reset();
   };
@@ -244,7 +246,7 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
     }
     if (!readAsTarga) {
       return LoadFailed("File " + name + " is an unknown filetype.",
-                        name + ": the picture format was not recognised", onFailure);
+                        name + ": the picture format was not recognised", onFailure, options);
     }
     runReader(kFormatTarga);
   }
@@ -255,12 +257,12 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
     LoadOutcome out;
     if (LoadCancelled()) {
       out = LoadFailed("File Load Cancelled: " + name + ".", name + ": the load was cancelled",
-                       onFailure);
+                       onFailure, options);
     } else {
       // The note is cut to its field; the box names the whole path.
       if (boxes) ErrorBox("Warning Error", "Problem loading " + name + ".");
       out = LoadFailed("Problem loading " + name + ".", name + ": the picture could not be read",
-                       onFailure);
+                       onFailure, options);
     }
     out.previewed = previewed;
     return out;
@@ -273,7 +275,7 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
     // A dither to the system colours that was stopped leaves the pixels half converted and the
     // palette (and count) as the reader left them: such a picture is never shown.
     if (OrderPalette(fresh.pixels.data(), fresh.red, fresh.green, fresh.blue, fresh.width,
-                     fresh.height, &fresh.colorCount) != 0)
+                     fresh.height, &fresh.colorCount, options) != 0)
       return giveUp();
   }
   {
@@ -291,20 +293,22 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
   }
   if (name != kInternalImageName)
     SetDisplayPalette(BuildDisplayPalette(g_picture.red, g_picture.green, g_picture.blue,
-                                          g_picture.colorCount, PaletteMode::Build));
+                                          g_picture.colorCount, PaletteMode::Build, options));
   return {true, {}};
 }
 
-LoadOutcome LoadPictureFile() {
-  return LoadPictureFile(g_picture.loadName.Get(), OnLoadFailure::kBuiltInPicture);
+LoadOutcome LoadPictureFile(const Settings& options) {
+  return LoadPictureFile(g_picture.loadName.Get(), OnLoadFailure::kBuiltInPicture, options);
 }
 
 void RunLoadThread(const std::string& name, OnLoadFailure onFailure, LoadOutcome* outcome) {
+  // The options of this load, fixed from its start whatever the user changes meanwhile.
+  const std::shared_ptr<const Settings> options = SettingsSnapshot();
   Platform& platform = CurrentPlatform();
   platform.SetMenuState(kMenuBusy);
   platform.EnableOpenButtons(false);
   g_loadCancel = false;
-  const LoadOutcome result = LoadPictureFile(name, onFailure);
+  const LoadOutcome result = LoadPictureFile(name, onFailure, *options);
   // The operations list belongs to the picture on screen: a new picture starts it afresh.
   if (result.loaded) ClearOperationList();
   platform.SetMenuState(kMenuIdle);

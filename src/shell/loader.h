@@ -83,10 +83,12 @@ struct LoadOutcome {
 // failure the note says why and, in the window, a box; then g_picture becomes the built-in
 // picture or stays as it was (its note naming the failure), as `onFailure` says. Runs without a
 // window (batch mode) show no box and ask no question of their own: an unknown format is not
-// read as Targa there.
-LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure);
+// read as Targa there. `options` are the load's own (its worker's snapshot): the reader, the
+// colour reduction and the palette use them.
+LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
+                            const Settings& options);
 // The same for g_picture.loadName, falling back to the built-in picture.
-LoadOutcome LoadPictureFile();
+LoadOutcome LoadPictureFile(const Settings& options);
 
 // Command 20: recognises a slide-show file (command 1003 is posted), a script or REXX macro
 // (run when the user chose it: at once for the command line, after a Yes to "Run the script
@@ -99,9 +101,9 @@ int LoadCommand();
 // save conflict, a running load, the zoomed picture restored). False when no load started.
 bool StartPictureLoad(const std::string& name, OnLoadFailure onFailure);
 
-// The load thread: menus busy, LoadPictureFile, menus back, then the display set-up (unless a
-// failed load kept the picture, which then stays on screen untouched). `outcome`, when given,
-// receives the result before the thread ends.
+// The load thread: takes a snapshot of the options in force, then menus busy, LoadPictureFile,
+// menus back, then the display set-up (unless a failed load kept the picture, which then stays
+// on screen untouched). `outcome`, when given, receives the result before the thread ends.
 void RunLoadThread(const std::string& name, OnLoadFailure onFailure,
                    LoadOutcome* outcome = nullptr);
 // Starts it in the load slot; false when a load (or the table build) runs.

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
 #include <QWindow>
 
 #include <unistd.h>
@@ -89,8 +90,8 @@ class WindowShelter {
 MainWindow::MainWindow(QtPlatform* platform)
     : platform_(platform),
       client_(new ViewerWidget(this, this)),
-      sizingMode_(g_settings.windowSizing),
-      fixedWindow_(g_settings.fixedWindowSize != 0) {
+      sizingMode_(SettingsSnapshot()->windowSizing),
+      fixedWindow_(SettingsSnapshot()->fixedWindowSize != 0) {
   setObjectName("Viewer");
   title_ = QString::fromLatin1(kProgramTitle);
   setWindowTitle(title_);
@@ -129,12 +130,14 @@ MainWindow::MainWindow(QtPlatform* platform)
   // One "Current File" text: whoever sets the load command's copy, the dialog's label follows.
   QPointer<OpenFileDialog> dialog = openDialog_;
   SetCurrentFileListener([dialog](const std::string& text) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [dialog, text] {
-          if (dialog) dialog->SetCurrentFileText(text);
-        },
-        Qt::AutoConnection);
+    auto show = [dialog, text] {
+      if (dialog) dialog->SetCurrentFileText(text);
+    };
+    if (QThread::currentThread() == qApp->thread()) {
+      show();
+    } else {
+      PostToGuiThread(show);
+    }
   });
   if (!CurrentFileText().empty()) openDialog_->SetCurrentFileText(CurrentFileText());
 
@@ -169,7 +172,7 @@ MainWindow::MainWindow(QtPlatform* platform)
   watch_ = std::make_unique<NativeWindowWatch>(this, [this] { close(); });
   SetUpSystemPalette();
   // The first display is the built-in picture at its own size.
-  ShowInternalImage();
+  ShowInternalImage(*SettingsSnapshot());
   resize(std::max(g_picture.width, kMinClientWidth), std::max(g_picture.height, kMinClientHeight));
   client_->resize(size());
   BuildBitmap(g_picture.width, g_picture.height);
@@ -235,7 +238,8 @@ bool MainWindow::BuildBitmap(int32_t width, int32_t height) {
   scaled.Reset();  // the copy goes as soon as the bitmap exists
   client_->SetBitmap(std::move(image));
   // The window's palette: none while the system colours are used, else the display palette.
-  SelectWindowPalette(g_settings.displaySystemPalette ? PaletteHandle() : DisplayPalette());
+  const bool systemColours = SettingsSnapshot()->displaySystemPalette != 0;
+  SelectWindowPalette(systemColours ? PaletteHandle() : DisplayPalette());
   SetText(g_picture.info.displayResolution, "%d x %d", width, height);
   info_->Refresh(width, height);
   return true;
@@ -628,12 +632,12 @@ void MainWindow::changeEvent(QEvent* event) {
     if (minimised && !minimised_) {
       info_->FollowMainWindow(true);
       if (openDialog_->isVisible()) openDialog_->showMinimized();
-      aggressiveWhenMinimised_ = g_settings.aggressivePalette;
-      g_settings.aggressivePalette = 0;
+      aggressiveWhenMinimised_ = SettingsSnapshot()->aggressivePalette;
+      ChangeSettings([](Settings& s) { s.aggressivePalette = 0; });
     } else if (!minimised && minimised_) {
       if (openDialog_->isVisible() && openDialog_->isMinimized()) openDialog_->showNormal();
       info_->FollowMainWindow(false);
-      if (aggressiveWhenMinimised_) g_settings.aggressivePalette = 1;
+      if (aggressiveWhenMinimised_) ChangeSettings([](Settings& s) { s.aggressivePalette = 1; });
     }
     minimised_ = minimised;
     if (fullScreen_ && !minimised && !(windowState() & Qt::WindowFullScreen)) {

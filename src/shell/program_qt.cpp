@@ -38,8 +38,8 @@ int RunProgram(const CommandLine& cl, const std::string& programPath, bool endAf
   std::atexit(ExitProcedure);
 
   g_paths = ComputeProgramPaths(programPath.empty() ? "pixavue" : programPath);
-  g_settings = Settings{};
-  g_slideShow = SlideShowOptions{};
+  PublishSettings(Settings{});
+  PublishSlideShowOptions(SlideShowOptions{});
   BuildDriveList();
   CountSystemColors();
   // The saved startup folder applies unless a file to show was named; the names of a batch
@@ -68,7 +68,7 @@ int RunProgram(const CommandLine& cl, const std::string& programPath, bool endAf
     window.SetMenuState(kMenuStartUp);
     window.show();
     window.RestoreWindowPositions();
-    if (g_settings.noTitleBarOnStartup) platform.PostCommand(kCmdToggleTitleBar);
+    if (SettingsSnapshot()->noTitleBarOnStartup) platform.PostCommand(kCmdToggleTitleBar);
     if (cl.mode == CommandLine::Mode::OpenFile) {
       // Named on the command line: a script runs without a question.
       SetEndProgramAfterScript(endAfterScript);

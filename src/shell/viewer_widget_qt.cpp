@@ -79,7 +79,7 @@ void ViewerWidget::paintEvent(QPaintEvent*) {
   }
   if (firstPaint_) {
     firstPaint_ = false;
-    if (!InBatchMode() && g_settings.showInfoOnStartup) {
+    if (!InBatchMode() && SettingsSnapshot()->showInfoOnStartup) {
       MainWindow* window = window_;
       QMetaObject::invokeMethod(
           window,

@@ -37,7 +37,8 @@ struct Loaded {
 
 Loaded LoadFile(const std::string& path) {
   Loaded l;
-  l.pixels = LoadJPEG(path.c_str(), &l.width, &l.height, l.red, l.green, l.blue, nullptr, &l.info);
+  l.pixels = LoadJPEG(path.c_str(), &l.width, &l.height, l.red, l.green, l.blue, nullptr, &l.info,
+                      *SettingsSnapshot());
   return l;
 }
 
@@ -45,7 +46,8 @@ Loaded LoadBytes(const std::vector<uint8_t>& bytes) {
   Loaded l;
   ByteSource source;
   source.OpenMemory(bytes.data(), bytes.size());
-  l.pixels = LoadJPEGFromSource(source, "memory.jpg", &l.width, &l.height, l.red, l.green, l.blue, &l.info);
+  l.pixels = LoadJPEGFromSource(source, "memory.jpg", &l.width, &l.height, l.red, l.green, l.blue,
+                                &l.info, *SettingsSnapshot());
   return l;
 }
 
@@ -167,8 +169,10 @@ TEST_F(JpegReaderTest, GreyscaleFilesMatchTheirReferenceExactlyWhateverTheColour
     for (Options o : {Options{kDitherBuiltIn, 0}, Options{kDitherQuick, 0}, Options{kDitherBest, 1},
                       Options{kDitherGray, 0}}) {
       SCOPED_TRACE(e.file + " dither " + std::to_string(o.dither));
-      g_settings.jpegDither = o.dither;
-      g_settings.displaySystemPalette = o.systemPalette;
+      ChangeSettings([&](Settings& s) {
+        s.jpegDither = o.dither;
+        s.displaySystemPalette = o.systemPalette;
+      });
       platform_.Clear();
       Loaded l = LoadFile(test::TestDataPath(e.file));
       ASSERT_FALSE(l.pixels.empty());
@@ -191,7 +195,7 @@ TEST_F(JpegReaderTest, ColourFilesDecodeExactlyAt24Bits) {
   PIXAVUE_REQUIRE_TESTDATA();
   auto files = UndamagedFiles(false);
   ASSERT_EQ(files.size(), 16u);
-  g_settings.jpegDither = kDitherGray;
+  ChangeSettings([&](Settings& s) { s.jpegDither = kDitherGray; });
   for (auto& e : files) {
     SCOPED_TRACE(e.file);
     RgbImage ref = ReadReference(e.file);
@@ -247,7 +251,7 @@ TEST_F(JpegReaderTest, ColourFilesReduceTo256ColoursWithinPsnrBounds) {
     for (auto [method, bound] : {std::pair{kDitherBuiltIn, b.builtIn}, std::pair{kDitherQuick, b.quick},
                                  std::pair{kDitherBest, b.best}, std::pair{kDitherSlow, b.slow}}) {
       SCOPED_TRACE(std::string(b.file) + " method " + std::to_string(method));
-      g_settings.jpegDither = method;
+      ChangeSettings([method = method](Settings& s) { s.jpegDither = method; });
       Loaded l = LoadFile(test::TestDataPath(b.file));
       ASSERT_FALSE(l.pixels.empty());
       EXPECT_GE(test::Psnr(l.Rgb(), ref), bound);
@@ -270,8 +274,10 @@ class JpegOptionTest : public JpegReaderTest, public ::testing::WithParamInterfa
 TEST_P(JpegOptionTest, ChoosesTheDecodingPathAndShowsItsProgress) {
   PIXAVUE_REQUIRE_TESTDATA();
   const OptionCase& c = GetParam();
-  g_settings.jpegDither = c.jpegDither;
-  g_settings.displaySystemPalette = c.systemPalette;
+  ChangeSettings([&](Settings& s) {
+    s.jpegDither = c.jpegDither;
+    s.displaySystemPalette = c.systemPalette;
+  });
   Loaded l = LoadFile(test::TestDataPath(kColourFile));
   ASSERT_FALSE(l.pixels.empty());
   EXPECT_EQ(l.width, 227);
@@ -318,9 +324,9 @@ TEST_F(JpegReaderTest, ProgressiveFileCountsItsInputPass) {
 
 TEST_F(JpegReaderTest, NoJpegTitlesWithoutShowLoadProgress) {
   PIXAVUE_REQUIRE_TESTDATA();
-  g_settings.showLoadProgress = 0;
+  ChangeSettings([&](Settings& s) { s.showLoadProgress = 0; });
   for (int32_t method : {kDitherBuiltIn, kDitherBest}) {
-    g_settings.jpegDither = method;
+    ChangeSettings([&](Settings& s) { s.jpegDither = method; });
     ASSERT_FALSE(LoadFile(test::TestDataPath(kColourFile)).pixels.empty());
   }
   for (auto& t : platform_.Titles()) EXPECT_NE(t.rfind("JPEG", 0), 0u) << t;
@@ -342,7 +348,7 @@ TEST_P(JpegCancelTest, GivesNoPictureAndNoMessage) {
   platform.SetEcho(false);
   platform.cancelWhen = GetParam().cancelWhen;
   SetPlatform(&platform);
-  g_settings.jpegDither = GetParam().jpegDither;
+  ChangeSettings([&](Settings& s) { s.jpegDither = GetParam().jpegDither; });
   if (!GetParam().cancelWhen) g_loadCancel = true;
   Loaded l = LoadFile(test::TestDataPath(kColourFile));
   EXPECT_TRUE(g_loadCancel);
@@ -440,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
 // are exact, the missing ones grey.
 TEST_F(JpegReaderTest, TruncatedBaselineFileKeepsItsDecodedRows) {
   PIXAVUE_REQUIRE_TESTDATA();
-  g_settings.jpegDither = kDitherGray;
+  ChangeSettings([&](Settings& s) { s.jpegDither = kDitherGray; });
   Loaded l = LoadFile(test::TestDataPath("damaged/ga_jpeg_trunc.jpg"));
   ASSERT_FALSE(l.pixels.empty());
   EXPECT_EQ(l.width, 157);
@@ -588,7 +594,7 @@ TEST_F(JpegReaderTest, NoMemoryForThePictureIsFatalButReturnsNone) {
   std::vector<uint8_t> bytes = SmallColourJpeg();
   SetFrameSize(bytes, 12000, 10000);  // 120 megapixels: within the limit
   bytes.resize(bytes.size() + (2 << 20), 0);  // enough bytes for the blocks the frame claims
-  g_settings.jpegDither = kDitherQuick;
+  ChangeSettings([&](Settings& s) { s.jpegDither = kDitherQuick; });
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -748,7 +754,7 @@ TEST_F(JpegReaderTest, EveryExifOrientationIsShownUpright) {
                "Shown upright (EXIF orientation 8: turned 90 degrees counter-clockwise)");
 
   // Off: shown as stored, no note.
-  g_settings.ignoreExifOrientation = 1;
+  ChangeSettings([&](Settings& s) { s.ignoreExifOrientation = 1; });
   Loaded stored = LoadBytes(WithOrientation(grey, 6));
   EXPECT_EQ(Layout(stored, 8, 1), "ABC/DEF");
   EXPECT_STREQ(stored.info.note, "");
@@ -760,7 +766,7 @@ TEST_F(JpegReaderTest, ColourPhotosAreTurnedOnEveryDecodePath) {
   const std::vector<uint8_t> colour = WithOrientation(Blocks(16, 3), 6);
   for (int32_t method : {kDitherBest, kDitherBuiltIn, kDitherQuick}) {
     SCOPED_TRACE(method);
-    g_settings.jpegDither = method;
+    ChangeSettings([&](Settings& s) { s.jpegDither = method; });
     Loaded l = LoadBytes(colour);
     ASSERT_TRUE(l.pixels);
     EXPECT_EQ(Layout(l, 16, 3), "DA/EB/FC");

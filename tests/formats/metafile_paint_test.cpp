@@ -51,7 +51,8 @@ Picture8 Play(const Bytes& file) {
   ByteSource src;
   src.OpenMemory(file.data(), file.size());
   p.pixels =
-      LoadMetaFileFromSource(src, "mem.met", &p.width, &p.height, p.red, p.green, p.blue, &p.info);
+      LoadMetaFileFromSource(src, "mem.met", &p.width, &p.height, p.red, p.green, p.blue, &p.info,
+                             *SettingsSnapshot());
   if (p.pixels)
     p.rgb = test::ExpandPicture(p.pixels.data(), p.width, p.height, p.red, p.green, p.blue);
   return p;

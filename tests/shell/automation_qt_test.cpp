@@ -96,13 +96,13 @@ class AutomationTest : public ::testing::Test {
     messages_.clear();
   }
   void TearDown() override {
-    for (ThreadSlot* slot : {&g_slideShowSlot, &g_scriptSlot, &g_pipeSlot}) {
+    for (ThreadSlot* slot : {&g_slidePlayerSlot, &g_scriptSlot, &g_pipeSlot}) {
       slot->RequestStop();
       slot->Resume();
     }
     SlideShowAdvance().Post();
     EXPECT_TRUE(WaitFor([] {
-      return !g_slideShowSlot.Busy() && !g_scriptSlot.Busy() && !g_pipeSlot.Busy() &&
+      return !g_slidePlayerSlot.Busy() && !g_scriptSlot.Busy() && !g_pipeSlot.Busy() &&
              !g_loadSlot.Busy() && !g_saveSlot.Busy();
     }));
     window_.reset();
@@ -149,7 +149,7 @@ TEST_F(AutomationTest, ASlideShowFileLoopsWithoutPauseUntilStopped) {
   // Round and round: each picture more than once.
   for (const char* name : {"a.pgm", "b.pgm", "a.pgm", "b.pgm"})
     ASSERT_TRUE(WaitFor([&] { return g_picture.loadName.Get() == dir_.File(name); })) << name;
-  EXPECT_TRUE(g_slideShowSlot.Busy());
+  EXPECT_TRUE(g_slidePlayerSlot.Busy());
   EXPECT_TRUE(InMenus(kCmdPauseSlideShow));
   EXPECT_TRUE(InMenus(kCmdStopSlideShow));
   EXPECT_FALSE(window_->menuModel().IsEnabled(kCmdFilesMenu));
@@ -164,7 +164,7 @@ TEST_F(AutomationTest, ASlideShowFileLoopsWithoutPauseUntilStopped) {
   EXPECT_EQ(MenuText(kCmdPauseSlideShow), "Pause SlideShow");
 
   window_->Dispatch(kCmdStopSlideShow);
-  ASSERT_TRUE(WaitFor([] { return !g_slideShowSlot.Busy(); }, 5000));
+  ASSERT_TRUE(WaitFor([] { return !g_slidePlayerSlot.Busy(); }, 5000));
   // Everything as before the show.
   EXPECT_TRUE(WaitFor([&] { return !InMenus(kCmdPauseSlideShow); }, 2000));
   EXPECT_FALSE(InMenus(kCmdStopSlideShow));
@@ -198,7 +198,7 @@ TEST_F(AutomationTest, NextAndStopEndALongWaitAtOnce) {
   window_->Dispatch(kCmdNext);
   ASSERT_TRUE(WaitFor([&] { return g_picture.loadName.Get() == dir_.File("b.pgm"); }, 5000));
   window_->Dispatch(kCmdStopSlideShow);
-  ASSERT_TRUE(WaitFor([] { return !g_slideShowSlot.Busy(); }, 5000));
+  ASSERT_TRUE(WaitFor([] { return !g_slidePlayerSlot.Busy(); }, 5000));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(WaitFor([&] { return window_->openFileDialog()->isVisible(); }, 2000));
 }
@@ -217,13 +217,13 @@ TEST_F(AutomationTest, ACommandLineShowPassesOverFilesItCannotRead) {
   for (const char* name : {"a.pgm", "c.pgm", "a.pgm", "c.pgm"})
     ASSERT_TRUE(WaitFor([&] { return g_picture.loadName.Get() == dir_.File(name); })) << name;
   window_->Dispatch(kCmdStopSlideShow);
-  ASSERT_TRUE(WaitFor([] { return !g_slideShowSlot.Busy(); }, 5000));
+  ASSERT_TRUE(WaitFor([] { return !g_slidePlayerSlot.Busy(); }, 5000));
   EXPECT_FALSE(g_scriptSlot.Busy());
   EXPECT_TRUE(messages_.empty());
   // A list of which nothing can be shown ends by itself, although it loops.
   ASSERT_TRUE(StartSlideShow(*window_, {dir_.File("missing.gif"), dir_.File("run.pix")}, false,
                              true));
-  EXPECT_TRUE(WaitFor([] { return !g_slideShowSlot.Busy(); }, 5000));
+  EXPECT_TRUE(WaitFor([] { return !g_slidePlayerSlot.Busy(); }, 5000));
   EXPECT_EQ(g_picture.loadName.Get(), dir_.File("c.pgm"));
 }
 

@@ -117,12 +117,12 @@ class MainWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     // Workers that drive the window end before it goes (they wait for this thread's events).
-    for (ThreadSlot* slot : {&g_slideShowSlot, &g_scriptSlot, &g_pipeSlot}) {
+    for (ThreadSlot* slot : {&g_slidePlayerSlot, &g_scriptSlot, &g_pipeSlot}) {
       slot->RequestStop();
       slot->Resume();
     }
     SlideShowAdvance().Post();
-    WaitFor([] { return !g_slideShowSlot.Busy() && !g_scriptSlot.Busy() && !g_pipeSlot.Busy(); });
+    WaitFor([] { return !g_slidePlayerSlot.Busy() && !g_scriptSlot.Busy() && !g_pipeSlot.Busy(); });
     g_loadSlot.Wait(std::chrono::seconds(10));
     g_systemColorSlot.Wait(std::chrono::seconds(10));
     window_.reset();
@@ -473,7 +473,7 @@ TEST_F(MainWindowTest, KeyTablesFollowTheMenuStates) {
   window.SetMenuState(5);
   Key(Qt::Key_I);
   EXPECT_TRUE(window.infoWindow()->isVisible());
-  EXPECT_EQ(g_settings.showInfoOnStartup, 1);
+  EXPECT_EQ(SettingsSnapshot()->showInfoOnStartup, 1);
 
   // While a save runs: S does nothing, the title says so.
   window.SetMenuState(2);
@@ -639,19 +639,19 @@ TEST_F(MainWindowTest, FeaturesStillToComeAnswerWithABox) {
 
 TEST_F(MainWindowTest, AggressivePaletteTogglesWithBeepsAndSurvivesMinimising) {
   MainWindow& window = Window();
-  g_settings.aggressivePalette = 1;
+  ChangeSettings([&](Settings& s) { s.aggressivePalette = 1; });
   Key(Qt::Key_A, Qt::AltModifier);
-  EXPECT_EQ(g_settings.aggressivePalette, 0);
+  EXPECT_EQ(SettingsSnapshot()->aggressivePalette, 0);
   Key(Qt::Key_A, Qt::AltModifier);
-  EXPECT_EQ(g_settings.aggressivePalette, 1);
+  EXPECT_EQ(SettingsSnapshot()->aggressivePalette, 1);
   for (int32_t on : {1, 0}) {
-    g_settings.aggressivePalette = on;
+    ChangeSettings([&](Settings& s) { s.aggressivePalette = on; });
     window.showMinimized();
     ASSERT_TRUE(WaitFor([&] { return window.isMinimized(); }, 2000));
-    EXPECT_EQ(g_settings.aggressivePalette, 0);
+    EXPECT_EQ(SettingsSnapshot()->aggressivePalette, 0);
     window.showNormal();
     ASSERT_TRUE(WaitFor([&] { return !window.isMinimized(); }, 2000));
-    EXPECT_EQ(g_settings.aggressivePalette, on);
+    EXPECT_EQ(SettingsSnapshot()->aggressivePalette, on);
   }
 }
 
@@ -667,7 +667,7 @@ TEST_F(MainWindowTest, InformationWindowShowsHidesAndFollowsMinimising) {
   ASSERT_TRUE(WaitFor([&] { return info->isVisible(); }, 2000));
   FindControl<QPushButton>(info, InfoWindow::kHide)->click();
   EXPECT_FALSE(info->isVisible());
-  EXPECT_EQ(g_settings.showInfoOnStartup, 0);
+  EXPECT_EQ(SettingsSnapshot()->showInfoOnStartup, 0);
   // Esc is the same as Hide.
   window.Dispatch(984);
   QTest::keyClick(info, Qt::Key_Escape);
@@ -791,7 +791,7 @@ TEST_F(DropTest, SeveralFilesPlayAsASlideShow) {
   ASSERT_TRUE(Drop(list));
   // Both in the order dropped: the show ends with the second.
   EXPECT_TRUE(WaitFor([&] {
-    return !g_slideShowSlot.Busy() && g_picture.loadName.Get() == dir.File("b.pgm");
+    return !g_slidePlayerSlot.Busy() && g_picture.loadName.Get() == dir.File("b.pgm");
   }));
   EXPECT_TRUE(WaitForLoad(36));
   EXPECT_EQ(CurrentFileText(), "Drag Drop SlideShow");
@@ -814,7 +814,7 @@ TEST_F(DropTest, AListThatNamesItselfPlaysOnlyThePicturesInIt) {
   Window();
   ASSERT_TRUE(Drop(QUrl::fromLocalFile(QString::fromStdString(list)).toEncoded()));
   EXPECT_TRUE(WaitFor([&] {
-    return !g_slideShowSlot.Busy() && g_picture.loadName.Get() == dir.File("c.pgm");
+    return !g_slidePlayerSlot.Busy() && g_picture.loadName.Get() == dir.File("c.pgm");
   }));
   EXPECT_TRUE(WaitForLoad(28));
   EXPECT_EQ(g_picture.loadName.Get(), dir.File("c.pgm"));
@@ -856,7 +856,7 @@ TEST_F(MainWindowTest, OpenFileDialogIsWiredToTheCommandsAndStates) {
   platform_.EnableOpenButtons(true);
   EXPECT_TRUE(WaitFor([&] { return FindControl<QPushButton>(dialog, 313)->isEnabled(); }, 2000));
   // Cancel while a load runs sets the cancel flag (browse mode keeps the dialog open).
-  g_settings.browseMode = 1;
+  ChangeSettings([&](Settings& s) { s.browseMode = 1; });
   ASSERT_TRUE(g_loadSlot.Start([](WorkerControl& c) {
     while (!c.StopRequested() && !g_loadCancel) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }));
@@ -877,7 +877,7 @@ TEST_F(MainWindowTest, SaveRunsTheFileSaveDialogAndTheSaveWorker) {
   MainWindow& window = Window();
   SetPicture(30, 20);
   window.LayoutAndShow();
-  g_settings.saveFormat = kSaveOs2Bmp;  // no sub-dialog
+  ChangeSettings([&](Settings& s) { s.saveFormat = kSaveOs2Bmp; });  // no sub-dialog
   const std::string target = dir.File("saved.bmp");
   bool sawDialog = false;
   QTimer::singleShot(0, [&] {
@@ -908,7 +908,7 @@ TEST_F(MainWindowTest, SaveRunsTheFileSaveDialogAndTheSaveWorker) {
 }
 
 TEST_F(MainWindowTest, FirstPaintOpensTheInformationWindowWhenAsked) {
-  g_settings.showInfoOnStartup = 1;
+  ChangeSettings([&](Settings& s) { s.showInfoOnStartup = 1; });
   MainWindow& window = Window();
   EXPECT_TRUE(WaitFor([&] { return window.infoWindow()->isVisible(); }, 2000));
 }
@@ -1006,10 +1006,10 @@ TEST_F(MainWindowTest, ALargeJpegShowsAPreviewUntilItsPictureIsThere) {
       g[i] = static_cast<uint8_t>((i * 3) & 255);
       b[i] = static_cast<uint8_t>(255 - i);
     }
-    ASSERT_EQ(writeJPEG(path.c_str(), px.data(), 3000, 2000, r, g, b, 256), 0);
+    ASSERT_EQ(writeJPEG(path.c_str(), px.data(), 3000, 2000, r, g, b, 256, Settings{}), 0);
   }
   MainWindow& window = Window();
-  g_settings.jpegDither = kDitherSlow;
+  ChangeSettings([](Settings& s) { s.jpegDither = kDitherSlow; });
   // The "Files" submenu (Open, Save, ...): disabled while the load runs.
   QAction* files = ProgramMenus::FindAction(window.menus()->popupMenu(), 110);
   ASSERT_NE(files, nullptr);
