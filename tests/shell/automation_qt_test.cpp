@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,8 +80,14 @@ class AutomationTest : public ::testing::Test {
     g_loadCancel = false;
     g_zoom = ZoomBackup{};
     platform_.SetMessageHook([this](const MessageRequest& r) {
-      messages_.push_back(r);
-      return answer_ ? answer_(r) : r.defaultAnswer;
+      // Boxes are asked on the thread that shows them: the script's, the load's, the GUI's.
+      std::function<int(const MessageRequest&)> answer;
+      {
+        std::lock_guard lock(messagesMutex_);
+        messages_.push_back(r);
+        answer = answer_;
+      }
+      return answer ? answer(r) : r.defaultAnswer;
     });
     SetPlatform(&platform_);
     ClearOperationList();
@@ -93,7 +100,10 @@ class AutomationTest : public ::testing::Test {
     window_->SetMenuState(kMenuStartUp);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    messages_.clear();
+    {
+      std::lock_guard lock(messagesMutex_);
+      messages_.clear();
+    }
   }
   void TearDown() override {
     for (ThreadSlot* slot : {&g_slidePlayerSlot, &g_scriptSlot, &g_pipeSlot}) {
@@ -121,13 +131,24 @@ class AutomationTest : public ::testing::Test {
   }
   int Count(const std::string& title) const {
     int n = 0;
-    for (const MessageRequest& m : messages_) n += m.title == title;
+    for (const MessageRequest& m : Messages()) n += m.title == title;
     return n;
   }
 
   test::ScratchDir dir_;
   QtPlatform platform_;
   std::unique_ptr<MainWindow> window_;
+  std::vector<MessageRequest> Messages() const {
+    std::lock_guard lock(messagesMutex_);
+    return messages_;
+  }
+  void Answer(std::function<int(const MessageRequest&)> answer) {
+    std::lock_guard lock(messagesMutex_);
+    answer_ = std::move(answer);
+  }
+
+ private:
+  mutable std::mutex messagesMutex_;
   std::vector<MessageRequest> messages_;
   std::function<int(const MessageRequest&)> answer_;
 };
@@ -175,7 +196,7 @@ TEST_F(AutomationTest, ASlideShowFileLoopsWithoutPauseUntilStopped) {
   EXPECT_EQ(window_->sizingMode(), sizing);
   EXPECT_EQ(window_->fixedWindow(), fixed);
   EXPECT_EQ(SlideShowSnapshot()->loop, 1);  // the file's options stay the show options
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(AutomationTest, NextAndStopEndALongWaitAtOnce) {
@@ -219,7 +240,7 @@ TEST_F(AutomationTest, ACommandLineShowPassesOverFilesItCannotRead) {
   window_->Dispatch(kCmdStopSlideShow);
   ASSERT_TRUE(WaitFor([] { return !g_slidePlayerSlot.Busy(); }, 5000));
   EXPECT_FALSE(g_scriptSlot.Busy());
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(Messages().empty());
   // A list of which nothing can be shown ends by itself, although it loops.
   ASSERT_TRUE(StartSlideShow(*window_, {dir_.File("missing.gif"), dir_.File("run.pix")}, false,
                              true));
@@ -258,7 +279,7 @@ TEST_F(AutomationTest, APipeThroughPnminvertReplacesThePicture) {
     ASSERT_EQ(after.rgb[i], 255 - before.rgb[i]) << "sample " << i;
   EXPECT_EQ(g_picture.loadName.Get(), dir_.File("a.pgm"));  // the name stays
   EXPECT_EQ(OperationList(), std::vector<std::string>{"Piped Something"});
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(Messages().empty());
 }
 
 // ---- Scripts ------------------------------------------------------------------------------
@@ -299,16 +320,16 @@ TEST_F(AutomationTest, TheOpenFileDialogRunsAScriptOnlyAfterAYes) {
 
   FindControl<QAbstractButton>(dialog, 1)->click();  // "Open": the default answer is No
   ASSERT_TRUE(WaitFor([&] { return Count("Run Script") == 1; }, 5000));
-  EXPECT_EQ(messages_.back().text, "Run the script " + script + "?");
-  EXPECT_EQ(messages_.back().defaultAnswer, kAnswerNo);
+  EXPECT_EQ(Messages().back().text, "Run the script " + script + "?");
+  EXPECT_EQ(Messages().back().defaultAnswer, kAnswerNo);
   QTest::qWait(200);
   EXPECT_FALSE(g_scriptSlot.Busy());
   EXPECT_EQ(Shown().rgb, colour.rgb);
 
   bool scriptMenus = false;
-  answer_ = [&](const MessageRequest& r) {
+  Answer([](const MessageRequest& r) {
     return r.title == "Run Script" ? kAnswerYes : r.defaultAnswer;
-  };
+  });
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout,
                    [&] { scriptMenus = scriptMenus || InMenus(kCmdStopScript); });
