@@ -261,6 +261,51 @@ TEST_F(CommandLineRunTest, AScriptNamedOnTheCommandLineRunsWithoutADisplay) {
       << refused.err;
 }
 
+// A folder converted by one script: "open_start" with two patterns lists the plain files they
+// match (a folder whose name matches is left out), and "run_commands" loads each in turn and
+// runs the stored block on it, the load and the save each waited for before the next line.
+TEST_F(CommandLineRunTest, AScriptConvertsTheFilesItsPatternsMatch) {
+  if (!Built()) GTEST_SKIP() << "the programs were not built";
+  // Three pictures of different widths, so that each result shows which one it was made from.
+  const test::RgbImage in = SmallPicture();
+  const struct {
+    const char* in;
+    const char* out;
+    int width;
+  } files[] = {{"one/a.ppm", "one/a.gif", 4}, {"one/b.ppm", "one/b.gif", 3},
+               {"two/c.ppm", "two/c.gif", 2}};
+  std::filesystem::create_directories(dir_.File("one"));
+  std::filesystem::create_directories(dir_.File("two/d.ppm"));  // a folder: not a file to open
+  for (const auto& f : files)
+    ASSERT_TRUE(test::WritePpm(dir_.File(f.in),
+                               Remap(in, f.width, 3, [](int x, int y) { return std::pair(x, y); })));
+  ASSERT_TRUE(test::WriteFileBytes(dir_.File("one/notes.txt"), {'x'}));
+  std::ofstream(dir_.File("run.pix")) << "PixScript\nopen_start\n"
+                                      << dir_.File("one/*.ppm") << " " << dir_.File("two/*")
+                                      << "\nopen_finish\nbegin\ngrayscale\nset_filename_exten .gif\n"
+                                         "save_file gif\nend\nrun_commands\nexit\n";
+  const Result r = Run("pixavue", dir_.File("run.pix"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.out);
+    ASSERT_EQ(Run("pixdump", dir_.File(f.out)).status, 0);
+    test::RgbImage out;
+    ASSERT_TRUE(test::ReadPpm(dir_.File("out.txt"), out));
+    EXPECT_EQ(out.width, f.width);
+    EXPECT_EQ(out.height, 3);
+    for (size_t i = 0; i < out.rgb.size(); i += 3) {
+      EXPECT_EQ(out.rgb[i], out.rgb[i + 1]);
+      EXPECT_EQ(out.rgb[i], out.rgb[i + 2]);
+    }
+  }
+  // Only those: the text file was not opened, and the pictures read are as they were.
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("one/notes.gif")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("two/d.gif")));
+  test::RgbImage again;
+  ASSERT_TRUE(test::ReadPpm(dir_.File("one/a.ppm"), again));
+  EXPECT_EQ(again.rgb, in.rgb);  // a.ppm is the whole 4 x 3 picture
+}
+
 // A REXX macro through Regina: commands in the Rexx2Pixavue environment, RC of the queries,
 // every command after "stop" failing (raising the macro's ERROR condition), and "exit" ending
 // the macro.
