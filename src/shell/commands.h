@@ -17,7 +17,6 @@ CommandOutcome NotAvailableYet(const CommandContext& c);
 CommandOutcome LoadFileCommand(const CommandContext& c);
 CommandOutcome BatchConvertCommand(const CommandContext& c);
 CommandOutcome QuitCommand(const CommandContext& c);
-CommandOutcome PlaySlideShowFileCommand(const CommandContext& c);
 CommandOutcome RelayoutCommand(const CommandContext& c);
 
 // Picture geometry: arg is the FixedResize, the auto-crop mode, 1 for a vertical flip, 1 for
