@@ -152,6 +152,8 @@ void ConfirmExitWhileSaving(std::chrono::milliseconds round, int waitRounds,
     for (int i = 0; i < waitRounds && g_saveSlot.Busy(); ++i) std::this_thread::sleep_for(round);
   }
   if (g_saveSlot.Busy()) {
+    // The stop comes before the pause gate opens: a paused save must not write another row.
+    g_saveSlot.RequestStop();
     g_saveSlot.Resume();
     g_saveSlot.SetPriority(PriorityClass::Idle, -5);
     bool stopped = false;
