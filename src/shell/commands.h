@@ -17,7 +17,6 @@ CommandOutcome NotAvailableYet(const CommandContext& c);
 CommandOutcome LoadFileCommand(const CommandContext& c);
 CommandOutcome BatchConvertCommand(const CommandContext& c);
 CommandOutcome QuitCommand(const CommandContext& c);
-CommandOutcome PlaySlideShowFileCommand(const CommandContext& c);
 CommandOutcome RelayoutCommand(const CommandContext& c);
 // "Iconify" and "UnIconify" on the file named by the load name (the icon is made of the part
 // under the selection, if any).

@@ -10,6 +10,8 @@
 #include "browse/open_file_dialog_qt.h"
 #include "core/thread_slots.h"
 #include "platform/platform_qt.h"
+#include "print/print_dialog_qt.h"
+#include "shell/automation_qt.h"
 #include "shell/command_table.h"
 #include "shell/commands.h"
 #include "shell/help_qt.h"
@@ -122,8 +124,9 @@ const std::vector<WindowCommand> kWindowCommands = {
      }},
     {kCmdNext,
      [](MainWindow& w, Row) {
-       // No slide show runs: the Open File dialog's "N" when it is visible.
-       w.openFileDialog()->PressNext();
+       // The next picture of a show; without one, the Open File dialog's "N" when it is
+       // visible.
+       if (!NextSlide()) w.openFileDialog()->PressNext();
        return CommandOutcome{};
      }},
     {kCmdPrevious,
@@ -172,6 +175,68 @@ const std::vector<WindowCommand> kWindowCommands = {
     {kCmdKeysHelp,
      [](MainWindow& w, Row row) {
        w.ShowHelp(row.help);
+       return CommandOutcome{};
+     }},
+    {kCmdPrint,
+     [](MainWindow& w, Row) {
+       // The Open File dialog steps aside while the printing dialog is open.
+       OpenFileDialog* open = w.openFileDialog();
+       const bool wasVisible = open->isVisible();
+       if (wasVisible) open->hide();
+       CommandOutcome outcome = RunPrintDialog(&w, w.HelpHook());
+       if (wasVisible) open->show();
+       return outcome;
+     }},
+    {kCmdOptions,
+     [](MainWindow& w, Row row) {
+       // While a show runs "Options" is the show's own.
+       if (!SlideShowRunning()) return NotAvailableYet(CommandContext{row, &w});
+       SlideShowOptionsDuringShow(w);
+       return CommandOutcome{};
+     }},
+    // ---- Slide shows ----
+    {kCmdSlideShow,
+     [](MainWindow& w, Row) {
+       SlideShowCommand(w);
+       return CommandOutcome{};
+     }},
+    {kCmdPlaySlideShowFile,
+     [](MainWindow& w, Row) {
+       PlaySlideShowFile(w);
+       return CommandOutcome{};
+     }},
+    {kCmdPauseSlideShow,
+     [](MainWindow& w, Row) {
+       PauseOrRestartSlideShow(w);
+       return CommandOutcome{};
+     }},
+    {kCmdStopSlideShow,
+     [](MainWindow&, Row) {
+       StopRunningSlideShow();
+       return CommandOutcome{};
+     }},
+    // ---- Pipes ----
+    {kCmdPipes,
+     [](MainWindow& w, Row) { return StartPipe(w) ? Logged("Piped Something") : CommandOutcome{}; }},
+    {kCmdPipesPriority,
+     [](MainWindow& w, Row) {
+       TogglePipePriority(w);
+       return CommandOutcome{};
+     }},
+    {kCmdStopPipes,
+     [](MainWindow&, Row) {
+       StopPipe();
+       return CommandOutcome{};
+     }},
+    // ---- Scripts ----
+    {kCmdPauseScript,
+     [](MainWindow& w, Row) {
+       PauseOrRestartScript(w);
+       return CommandOutcome{};
+     }},
+    {kCmdStopScript,
+     [](MainWindow&, Row) {
+       StopScript();
        return CommandOutcome{};
      }},
     {kCmdAbout,
