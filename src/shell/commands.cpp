@@ -184,6 +184,8 @@ bool StartSystemColourDither() {
          g_systemColorSlot.Start([](WorkerControl&) { SystemColourDitherBody(); });
 }
 
+bool SlideShowRuns() { return g_slideShowSlot.Busy(); }
+
 CommandOutcome ToggleAggressivePaletteCommand(const CommandContext&) {
   g_settings.aggressivePalette = g_settings.aggressivePalette ? 0 : 1;
   CurrentPlatform().Beep(g_settings.aggressivePalette ? kBeepOnHz : kBeepOffHz, kBeepMs);

@@ -156,31 +156,38 @@ LoadOutcome LoadFailed(const std::string& note, std::string message, OnLoadFailu
 
 }  // namespace
 
-LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
-  g_loading = true;
-  // The pipeline's own boxes and question are for the window. A run without one says what went
-  // wrong in its own words, from the outcome; the readers' messages still appear.
-  const bool boxes = g_warnings && !InBatchMode();
+namespace {
 
+// Why a file gave no picture: the note text (one line) and the message for runs without a
+// window.
+struct ReadFailure {
+  std::string note;
+  std::string message;
+};
+
+// Reads the file `name` into `fresh` (palette compacted and ordered), leaving the current
+// picture alone. `boxes`: the pipeline's own boxes and question may be shown.
+bool ReadPicture(const std::string& name, bool boxes, Picture& fresh, ReadFailure& failure) {
+  auto fail = [&](std::string note, std::string message) {
+    failure = {std::move(note), std::move(message)};
+    return false;
+  };
   uint8_t first[8];
-  OpenFailure failure;
-  if (!ReadFirstBytes(name, first, sizeof first, &failure)) {
-    if (failure.what) {
+  OpenFailure openFailure;
+  if (!ReadFirstBytes(name, first, sizeof first, &openFailure)) {
+    if (openFailure.what) {
       // A folder, a device or a FIFO: no reader is given it.
-      const std::string text = NotAPictureFileText(name, failure.what);
+      const std::string text = NotAPictureFileText(name, openFailure.what);
       if (boxes) ErrorBox("Warning Error", text);
-      return LoadFailed(text, text, onFailure);
+      return fail(text, text);
     }
     // Gone, or not ours to read: the system's reason, never a reader's guess at a format.
-    if (boxes) ErrorBox("Warning Error", CannotOpenText(name, failure));
-    return LoadFailed(CannotOpenText(name, failure, false),
-                      name + ": " + std::strerror(failure.error ? failure.error : ENOENT),
-                      onFailure);
+    if (boxes) ErrorBox("Warning Error", CannotOpenText(name, openFailure));
+    return fail(CannotOpenText(name, openFailure, false),
+                name + ": " + std::strerror(openFailure.error ? openFailure.error : ENOENT));
   }
   int state = RecognizeFormat(first);
 
-  // The new picture is decoded beside the one on screen, which stays until this one is ready.
-  Picture fresh;
   fresh.colorCount = 256;
   Block pixels;
   auto runReader = [&](int readerState) {
@@ -211,8 +218,8 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
                              MsgIcon::Error);
     }
     if (!readAsTarga) {
-      return LoadFailed("File " + name + " is an unknown filetype.",
-                        name + ": the picture format was not recognised", onFailure);
+      return fail("File " + name + " is an unknown filetype.",
+                  name + ": the picture format was not recognised");
     }
     runReader(kFormatTarga);
   }
@@ -221,12 +228,10 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
   // in a box.
   auto giveUp = [&] {
     if (LoadCancelled())
-      return LoadFailed("File Load Cancelled: " + name + ".", name + ": the load was cancelled",
-                        onFailure);
+      return fail("File Load Cancelled: " + name + ".", name + ": the load was cancelled");
     // The note is cut to its field; the box names the whole path.
     if (boxes) ErrorBox("Warning Error", "Problem loading " + name + ".");
-    return LoadFailed("Problem loading " + name + ".", name + ": the picture could not be read",
-                      onFailure);
+    return fail("Problem loading " + name + ".", name + ": the picture could not be read");
   };
 
   SetStatusTitle(PictureTitle(name));
@@ -239,6 +244,21 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
                      fresh.height, &fresh.colorCount) != 0)
       return giveUp();
   }
+  return true;
+}
+
+}  // namespace
+
+LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
+  g_loading = true;
+  // The pipeline's own boxes and question are for the window. A run without one says what went
+  // wrong in its own words, from the outcome; the readers' messages still appear.
+  const bool boxes = g_warnings && !InBatchMode();
+  // The new picture is decoded beside the one on screen, which stays until this one is ready.
+  Picture fresh;
+  ReadFailure failure;
+  if (!ReadPicture(name, boxes, fresh, failure))
+    return LoadFailed(failure.note, std::move(failure.message), onFailure);
   {
     std::lock_guard lock(PictureMutex());
     Picture& pic = g_picture;
@@ -256,6 +276,15 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
     SetDisplayPalette(BuildDisplayPalette(g_picture.red, g_picture.green, g_picture.blue,
                                           g_picture.colorCount, PaletteMode::Build));
   return {true, {}};
+}
+
+bool ReadPictureFile(const std::string& name, Picture& out) {
+  const std::string title = CurrentPlatform().StatusTitle();
+  ReadFailure failure;
+  const bool read = ReadPicture(name, g_warnings && !InBatchMode(), out, failure);
+  // The readers' progress went into the title: the picture on screen gets its own back.
+  SetStatusTitle(title);
+  return read;
 }
 
 LoadOutcome LoadPictureFile() {

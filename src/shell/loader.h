@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/picture.h"
 #include "core/save_state.h"
 #include "formats/reader.h"
 #include "platform/threads.h"
@@ -72,6 +73,9 @@ struct LoadOutcome {
 LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure);
 // The same for g_picture.loadName, falling back to the built-in picture.
 LoadOutcome LoadPictureFile();
+// Reads the picture file `name` into `out` (palette compacted and ordered) as a load does,
+// with its boxes, but leaves the current picture, its name and its title as they are.
+bool ReadPictureFile(const std::string& name, Picture& out);
 
 // Command 20: recognises a slide-show file or a script, or starts the load thread for a picture
 // (which keeps the current picture when it fails). Returns 0.

@@ -171,13 +171,12 @@ TEST(CommandTable, FeaturesStillToComeNameThemselves) {
   std::set<int> unavailable;
   for (const CommandSpec& row : CommandTable())
     if (IsUnavailableCommand(row.id)) unavailable.insert(row.id);
-  EXPECT_EQ(unavailable, (std::set<int>{100, 110, 951, 962, 986, 987, 993, 994, 995, 1012, 1016,
-                                        1021, 1024, 1025, 1026, 1027, 1037, 1039, 1041}));
+  EXPECT_EQ(unavailable, (std::set<int>{110, 951, 962, 986, 987, 1021, 1024, 1025, 1026, 1027,
+                                        1037, 1039, 1041}));
   const std::pair<int, const char*> texts[] = {
       {110, "UnIconify"},  // the "Files" submenu's own id runs "UnIconify"
-      {994, "Copy"},
-      {995, "Paste"},
-      {100, "Options"},
+      {951, "SlideShow"},
+      {1024, "Iconify"},
       {986, "Pause SlideShow"},
       {1026, "Reg. Priority the Pipes"},
       {1021, "Control Center"},
