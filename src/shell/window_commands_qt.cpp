@@ -58,10 +58,10 @@ CommandOutcome Pasted(PasteOutcome pasted, const char* log) {
 // A picture file read for paste-into, beside the current picture.
 bool ReadPasteFile(const std::string& path, PasteSource& out) {
   // A JPEG save holds the JPEG library and may wait for this thread (a box): let it finish
-  // before the reader waits for the library. No new save starts meanwhile: that takes this
-  // thread too.
+  // before the reader waits for the library. The user's input waits meanwhile, so no other
+  // command (and no new save) starts in the middle of this one.
   while (JpegGate().PostCount() == 0 && g_saveSlot.Busy())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   Picture read;
   if (!ReadPictureFile(path, read)) return false;
   out.pixels = std::move(read.pixels);
