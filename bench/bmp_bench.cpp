@@ -63,10 +63,11 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 // An 8-bit file written by our own writer (uncompressed or RLE8).
 std::vector<uint8_t> Make8Bit(bool rle) {
   const Picture8& p = SamplePicture();
-  g_settings.saveFormat = kSaveWinBmp;
-  g_settings.rleEncode = rle;
+  Settings options;
+  options.saveFormat = kSaveWinBmp;
+  options.rleEncode = rle;
   std::string path = TempPath(rle ? "pixavue-bench-rle8.bmp" : "pixavue-bench-8.bmp");
-  WriteBMP(path.c_str(), p.pixels.data(), kSide, kSide, p.red, p.green, p.blue, 256);
+  WriteBMP(path.c_str(), p.pixels.data(), kSide, kSide, p.red, p.green, p.blue, 256, options);
   std::vector<uint8_t> bytes = ReadAll(path);
   std::remove(path.c_str());
   return bytes;
@@ -113,15 +114,16 @@ std::vector<uint8_t> Make24Bit(bool gradient) {
 
 void Decode(benchmark::State& state, const std::vector<uint8_t>& file) {
   g_warnings = false;
-  g_settings = Settings{};
-  g_settings.showLoadProgress = 0;
+  Settings options;
+  options.showLoadProgress = 0;
   uint8_t red[256], green[256], blue[256];
   for (auto _ : state) {
     ByteSource src;
     src.OpenMemory(file.data(), file.size());
     int32_t w = 0, h = 0, colors = 256;
     PictureInfo info{};
-    Block px = LoadBMPFromSource(src, "bench.bmp", &w, &h, red, green, blue, &colors, &info);
+    Block px =
+        LoadBMPFromSource(src, "bench.bmp", &w, &h, red, green, blue, &colors, &info, options);
     if (px.empty()) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(px.data());
   }
@@ -149,12 +151,13 @@ void BM_Decode24BitQuick(benchmark::State& state) {
 void BM_Write(benchmark::State& state) {
   const Picture8& p = SamplePicture();
   g_warnings = false;
-  g_settings = Settings{};
-  g_settings.saveFormat = kSaveWinBmp;
-  g_settings.rleEncode = static_cast<int32_t>(state.range(0));
+  Settings options;
+  options.saveFormat = kSaveWinBmp;
+  options.rleEncode = static_cast<int32_t>(state.range(0));
   std::string path = TempPath("pixavue-bench-write.bmp");
   for (auto _ : state) {
-    if (WriteBMP(path.c_str(), p.pixels.data(), kSide, kSide, p.red, p.green, p.blue, 256) != 0)
+    if (WriteBMP(path.c_str(), p.pixels.data(), kSide, kSide, p.red, p.green, p.blue, 256,
+                 options) != 0)
       state.SkipWithError("write failed");
   }
   std::remove(path.c_str());

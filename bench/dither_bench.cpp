@@ -108,10 +108,16 @@ const std::string& TablePath() {
   return path;
 }
 
-void Quiet() {
+// Warnings and progress off, the picture's own palette.
+const Settings& Quiet() {
   g_warnings = false;
-  g_settings.showLoadProgress = 0;
-  g_settings.displaySystemPalette = 0;
+  static const Settings options = [] {
+    Settings s;
+    s.showLoadProgress = 0;
+    s.displaySystemPalette = 0;
+    return s;
+  }();
+  return options;
 }
 
 // The program's entry point: reads the table file, then dithers.
@@ -125,7 +131,8 @@ void BM_DitherToSystem(benchmark::State& state) {
     work = photo;
     state.ResumeTiming();
     int32_t count = work.colors;
-    DitherToSystem(work.pixels.data(), work.red, work.green, work.blue, kWidth, kHeight, &count, table);
+    DitherToSystem(work.pixels.data(), work.red, work.green, work.blue, kWidth, kHeight, &count,
+                   false, table);
     benchmark::DoNotOptimize(work.pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
@@ -143,7 +150,7 @@ void BM_DitherToSystemNoTable(benchmark::State& state) {
     state.ResumeTiming();
     int32_t count = work.colors;
     DitherWithTable(work.pixels.data(), work.red, work.green, work.blue, kWidth, kHeight, &count,
-                    nullptr, 1);
+                    nullptr, 1, false);
     benchmark::DoNotOptimize(work.pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
@@ -151,7 +158,7 @@ void BM_DitherToSystemNoTable(benchmark::State& state) {
 BENCHMARK(BM_DitherToSystemNoTable)->Unit(benchmark::kMillisecond);
 
 void BM_OrderPalette(benchmark::State& state) {
-  Quiet();
+  const Settings& options = Quiet();
   const Photo& photo = TestPhoto();
   Photo work = photo;
   for (auto _ : state) {
@@ -159,7 +166,8 @@ void BM_OrderPalette(benchmark::State& state) {
     work = photo;
     state.ResumeTiming();
     int32_t count = work.colors;
-    OrderPalette(work.pixels.data(), work.red, work.green, work.blue, kWidth, kHeight, &count);
+    OrderPalette(work.pixels.data(), work.red, work.green, work.blue, kWidth, kHeight, &count,
+                 options);
     benchmark::DoNotOptimize(work.pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);

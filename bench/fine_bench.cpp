@@ -107,14 +107,16 @@ void Run(benchmark::State& state, int32_t method) {
   HeadlessPlatform platform;
   platform.SetEcho(false);
   SetPlatform(&platform);
-  g_settings.showLoadProgress = 0;
-  g_settings.displaySystemPalette = 0;
-  g_settings.checkQuantizeNeeded = 0;
+  ChangeSettings([&](Settings& s) {
+    s.showLoadProgress = 0;
+    s.displaySystemPalette = 0;
+    s.checkQuantizeNeeded = 0;
+  });
   uint8_t red[256], green[256], blue[256];
   std::vector<uint8_t> last;
   for (auto _ : state) {
     Block indices;
-    if (QuantizeTrueColor(p.rgb.data(), p.width, p.height, 256, red, green, blue, indices, method) != 0)
+    if (QuantizeTrueColor(p.rgb.data(), p.width, p.height, 256, red, green, blue, indices, method, *SettingsSnapshot()) != 0)
       state.SkipWithError("reduction failed");
     benchmark::DoNotOptimize(indices.data());
     state.PauseTiming();

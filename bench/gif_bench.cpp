@@ -50,7 +50,7 @@ std::vector<uint8_t> TiledPhoto(std::vector<uint8_t>& map) {
   int32_t w = 0, h = 0, colors = 0;
   uint8_t r[256] = {}, g[256] = {}, b[256] = {};
   PictureInfo info = {};
-  Block tile = LoadGIF(path.c_str(), &w, &h, r, g, b, &colors, &info);
+  Block tile = LoadGIF(path.c_str(), &w, &h, r, g, b, &colors, &info, Settings{});
   if (!tile) return {};
   map.clear();
   for (int i = 0; i < 256; ++i) map.insert(map.end(), {r[i], g[i], b[i]});
@@ -63,14 +63,15 @@ std::vector<uint8_t> TiledPhoto(std::vector<uint8_t>& map) {
 
 void Decode(benchmark::State& state, const std::vector<uint8_t>& file) {
   g_warnings = false;
-  g_settings.showLoadProgress = 0;
+  Settings options;
+  options.showLoadProgress = 0;
   int32_t w = 0, h = 0, colors = 0;
   uint8_t r[256], g[256], b[256];
   PictureInfo info = {};
   for (auto _ : state) {
     ByteSource src;
     src.OpenMemory(file.data(), file.size());
-    Block pixels = LoadGIFFromSource(src, "bench.gif", &w, &h, r, g, b, &colors, &info);
+    Block pixels = LoadGIFFromSource(src, "bench.gif", &w, &h, r, g, b, &colors, &info, options);
     if (!pixels) {
       state.SkipWithError("decoding failed");
       return;

@@ -43,16 +43,19 @@ bool ReadPpm(const std::string& path, int& width, int& height, std::vector<uint8
   return ok;
 }
 
-void Quiet() {
+// Warnings and progress off; the options the benchmarks start from.
+Settings Quiet() {
   g_warnings = false;
-  g_settings.showLoadProgress = 0;
-  g_settings.displaySystemPalette = 0;
-  g_settings.checkQuantizeNeeded = 0;
+  Settings options;
+  options.showLoadProgress = 0;
+  options.displaySystemPalette = 0;
+  options.checkQuantizeNeeded = 0;
+  return options;
 }
 
 const Picture8& Photo() {
   static Picture8 photo = [] {
-    Quiet();
+    const Settings options = Quiet();
     Picture8 p;
     int sw = 0, sh = 0;
     std::vector<uint8_t> src;
@@ -87,7 +90,8 @@ const Picture8& Photo() {
       }
     }
     Block indices;
-    if (QuantizeTrueColor(rgb.data(), kWidth, kHeight, 256, p.red, p.green, p.blue, indices, kDitherSlow) == 0)
+    if (QuantizeTrueColor(rgb.data(), kWidth, kHeight, 256, p.red, p.green, p.blue, indices,
+                          kDitherSlow, options) == 0)
       p.pixels.assign(indices.data(), indices.data() + indices.size());
     return p;
   }();
@@ -150,11 +154,12 @@ BENCHMARK(BM_GifLzwSmooth)->Unit(benchmark::kMillisecond);
 std::string OutPath(const char* name) { return TempDirectory() + "/pixavue-writer-bench-" + name; }
 
 void BM_WriteGifPhoto(benchmark::State& state) {
-  Quiet();
+  const Settings options = Quiet();
   const Picture8& p = Photo();
   const std::string path = OutPath("photo.gif");
   for (auto _ : state) {
-    if (WriteGIF(path.c_str(), p.pixels.data(), kWidth, kHeight, p.red, p.green, p.blue, p.colors) != 0) {
+    if (WriteGIF(path.c_str(), p.pixels.data(), kWidth, kHeight, p.red, p.green, p.blue, p.colors,
+                 options) != 0) {
       state.SkipWithError("write failed");
       break;
     }
@@ -166,23 +171,23 @@ BENCHMARK(BM_WriteGifPhoto)->Unit(benchmark::kMillisecond);
 
 // JPEG at the program's default options (quality 75, optimised tables, smoothing 5), and with
 // neither option; colour and "Grayscale".
-void WriteJpeg(benchmark::State& state, bool options, int saveColors) {
-  Quiet();
+void WriteJpeg(benchmark::State& state, bool jpegOptions, int saveColors) {
+  Settings options = Quiet();
   const Picture8& p = Photo();
-  g_settings.jpegQuality = 75;
-  g_settings.jpegSaveOptimize = options;
-  g_settings.jpegSaveSmooth = options;
-  g_settings.jpegSmoothFactor = 5;
-  g_settings.saveColors = saveColors;
+  options.jpegQuality = 75;
+  options.jpegSaveOptimize = jpegOptions;
+  options.jpegSaveSmooth = jpegOptions;
+  options.jpegSmoothFactor = 5;
+  options.saveColors = saveColors;
   const std::string path = OutPath("photo.jpg");
   for (auto _ : state) {
-    if (writeJPEG(path.c_str(), p.pixels.data(), kWidth, kHeight, p.red, p.green, p.blue, p.colors) != 0) {
+    if (writeJPEG(path.c_str(), p.pixels.data(), kWidth, kHeight, p.red, p.green, p.blue, p.colors,
+                  options) != 0) {
       state.SkipWithError("write failed");
       break;
     }
   }
   std::remove(path.c_str());
-  g_settings = Settings{};
   Rate(state);
 }
 void BM_WriteJpegDefaults(benchmark::State& state) { WriteJpeg(state, true, kSaveFullColor); }

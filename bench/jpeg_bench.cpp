@@ -106,14 +106,14 @@ void BM_LoadJPEG(benchmark::State& state) {
   HeadlessPlatform platform;
   platform.SetEcho(false);
   SetPlatform(&platform);
-  g_settings = Settings{};
-  g_settings.jpegDither = static_cast<int32_t>(state.range(0));
-  g_settings.showLoadProgress = 1;
+  Settings options;
+  options.jpegDither = static_cast<int32_t>(state.range(0));
+  options.showLoadProgress = 1;
   for (auto _ : state) {
     int32_t w = 0, h = 0;
     uint8_t red[256], green[256], blue[256];
     PictureInfo info{};
-    Block pixels = LoadJPEG(file.c_str(), &w, &h, red, green, blue, nullptr, &info);
+    Block pixels = LoadJPEG(file.c_str(), &w, &h, red, green, blue, nullptr, &info, options);
     if (pixels.empty()) {
       state.SkipWithError("load failed");
       break;

@@ -111,7 +111,8 @@ void Play(benchmark::State& state, const Bytes& file, bool qtCanvas) {
     uint8_t red[256], green[256], blue[256];
     PictureInfo info{};
     Block pixels =
-        LoadMetaFileFromSource(src, "bench.met", &width, &height, red, green, blue, &info);
+        LoadMetaFileFromSource(src, "bench.met", &width, &height, red, green, blue, &info,
+                               Settings{});
     if (!pixels) state.SkipWithError(info.note);
     benchmark::DoNotOptimize(pixels.data());
   }

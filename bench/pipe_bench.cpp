@@ -32,7 +32,7 @@ const PipePicture& Photo() {
     PictureInfo info{};
     int32_t w = 0, h = 0;
     Block small = LoadJPEG(PIXAVUE_TESTDATA "/jpeg/ga_photo_baseline.jpg", &w, &h, p->red, p->green,
-                           p->blue, nullptr, &info);
+                           p->blue, nullptr, &info, *SettingsSnapshot());
     if (small) {
       p->pixels = ResizePicture(small.data(), w, h, kWidth, kHeight);
     } else {  // no reference photo: a picture of every colour, spread by a hash
@@ -71,7 +71,7 @@ void BM_PipeRoundTripPnminvert(benchmark::State& state) {
     WritePipeInput(in, photo, PipeFormat::kPpm, true);
     RunPipeProgram(command, in, out, {});
     PipePicture result;
-    if (!ReadPipeOutput(out, result)) state.SkipWithError("no picture came back");
+    if (!ReadPipeOutput(out, result, *SettingsSnapshot())) state.SkipWithError("no picture came back");
     benchmark::DoNotOptimize(result.pixels.data());
   }
   std::remove(in.c_str());
@@ -108,7 +108,7 @@ void BM_PipeReadOutputPpm(benchmark::State& state) {
   RunPipeProgram(Pnminvert(), in, out, {});
   for (auto _ : state) {
     PipePicture result;
-    ReadPipeOutput(out, result);
+    ReadPipeOutput(out, result, *SettingsSnapshot());
     benchmark::DoNotOptimize(result.pixels.data());
   }
   std::remove(in.c_str());

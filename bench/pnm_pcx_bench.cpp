@@ -79,18 +79,19 @@ std::vector<uint8_t> Pcx(int planes) {
 }
 
 using Loader = Block (*)(ByteSource&, const char*, int32_t*, int32_t*, uint8_t*, uint8_t*, uint8_t*,
-                         PictureInfo*);
+                         PictureInfo*, const Settings&);
 
 void Run(benchmark::State& state, const std::vector<uint8_t>& file, Loader load) {
   g_warnings = false;
-  g_settings.showLoadProgress = 0;
+  Settings options;
+  options.showLoadProgress = 0;
   int32_t width = 0, height = 0;
   uint8_t red[256], green[256], blue[256];
   for (auto _ : state) {
     ByteSource src;
     src.OpenMemory(file.data(), file.size());
     PictureInfo info{};
-    Block pixels = load(src, "bench", &width, &height, red, green, blue, &info);
+    Block pixels = load(src, "bench", &width, &height, red, green, blue, &info, options);
     if (!pixels) state.SkipWithError("no picture");
     benchmark::DoNotOptimize(pixels.data());
   }

@@ -102,13 +102,15 @@ void Run(benchmark::State& state, const std::vector<uint8_t>& rgb, int method, b
   HeadlessPlatform platform;
   platform.SetEcho(false);
   SetPlatform(&platform);
-  g_settings.showLoadProgress = 0;
-  g_settings.displaySystemPalette = 0;
-  g_settings.checkQuantizeNeeded = check;
+  Settings options;
+  options.showLoadProgress = 0;
+  options.displaySystemPalette = 0;
+  options.checkQuantizeNeeded = check;
   uint8_t red[256], green[256], blue[256];
   for (auto _ : state) {
     Block indices;
-    if (QuantizeTrueColor(rgb.data(), kWidth, kHeight, 256, red, green, blue, indices, method) != 0)
+    if (QuantizeTrueColor(rgb.data(), kWidth, kHeight, 256, red, green, blue, indices, method,
+                          options) != 0)
       state.SkipWithError("quantization failed");
     benchmark::DoNotOptimize(indices.data());
     platform.Clear();

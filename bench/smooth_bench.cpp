@@ -65,7 +65,7 @@ void Whole(benchmark::State& state, int factor) {
   const Indexed& p = Photo();
   for (auto _ : state) {
     SmoothedPicture out;
-    SmoothPicture(p.pixels.data(), kWidth, kHeight, p.red, p.green, p.blue, factor, out);
+    SmoothPicture(p.pixels.data(), kWidth, kHeight, p.red, p.green, p.blue, factor, *SettingsSnapshot(), out);
     benchmark::DoNotOptimize(out.pixels.data());
   }
   state.counters["Mpx/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6,
@@ -94,7 +94,7 @@ void BM_TestAndRedraw1920x1080(benchmark::State& state) {
   PictureInfo info{};
   for (auto _ : state) {
     ApplyColorOffsets(base, ColorMode::kHsv, offsets, 256, red, green, blue);
-    PaletteHandle palette = BuildDisplayPalette(red, green, blue, 256, PaletteMode::Build, info);
+    PaletteHandle palette = BuildDisplayPalette(red, green, blue, 256, PaletteMode::Build, *SettingsSnapshot(), info);
     uint32_t table[256];
     for (int i = 0; i < 256; ++i) table[i] = 0xFF000000u | palette->entries[i];
     ExpandDisplayRows(bitmap.data(), w, h, table, screen.data(), w);

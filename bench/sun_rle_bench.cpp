@@ -109,19 +109,20 @@ std::vector<uint8_t> UtahColour() {
 }
 
 template <Block (*Load)(ByteSource&, const char*, int32_t*, int32_t*, uint8_t*, uint8_t*,
-                        uint8_t*, PictureInfo*)>
+                        uint8_t*, PictureInfo*, const Settings&)>
 void Decode(benchmark::State& state, const std::vector<uint8_t>& file) {
   HeadlessPlatform platform;
   platform.SetEcho(false);
   SetPlatform(&platform);
-  g_settings.showLoadProgress = 0;
+  Settings options;
+  options.showLoadProgress = 0;
   for (auto _ : state) {
     ByteSource src;
     src.OpenMemory(file.data(), file.size());
     int32_t w = 0, h = 0;
     uint8_t r[256], g[256], b[256];
     PictureInfo info{};
-    Block pixels = Load(src, "bench", &w, &h, r, g, b, &info);
+    Block pixels = Load(src, "bench", &w, &h, r, g, b, &info, options);
     if (pixels.empty()) state.SkipWithError("no picture");
     benchmark::DoNotOptimize(pixels.data());
   }
@@ -156,11 +157,13 @@ void BM_ReductionAlone(benchmark::State& state) {
   HeadlessPlatform platform;
   platform.SetEcho(false);
   SetPlatform(&platform);
-  g_settings.showLoadProgress = 0;
+  Settings options;
+  options.showLoadProgress = 0;
   for (auto _ : state) {
     uint8_t r[256], g[256], b[256];
     Block indices;
-    QuantizeTrueColor(rgb.data(), kWidth, kHeight, 256, r, g, b, indices, g_settings.ditherMethod);
+    QuantizeTrueColor(rgb.data(), kWidth, kHeight, 256, r, g, b, indices, options.ditherMethod,
+                      options);
     benchmark::DoNotOptimize(indices.data());
   }
   state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6 * double(state.iterations()),

@@ -76,12 +76,13 @@ std::vector<uint8_t> RunLengthFile() {
 
 void Decode(benchmark::State& state, const std::vector<uint8_t>& file) {
   pixavue::g_warnings = false;
+  const pixavue::Settings options;
   for (auto _ : state) {
     ByteSource source;
     source.OpenMemory(file.data(), file.size());
     int32_t width = 0, height = 0;
     pixavue::PictureInfo info{};
-    Block rgb = pixavue::ReadTargaRgb(source, "bench.tga", &width, &height, &info);
+    Block rgb = pixavue::ReadTargaRgb(source, "bench.tga", &width, &height, &info, options);
     if (!rgb) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(rgb.data());
   }

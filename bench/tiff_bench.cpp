@@ -91,16 +91,20 @@ void BM_Write(benchmark::State& state) {
   Throughput(state, out.size());
 }
 
-void ReadFile(benchmark::State& state, const std::vector<uint8_t>& file) {
+void ReadFile(benchmark::State& state, const std::vector<uint8_t>& file,
+              int32_t method = kDitherQuick) {
   g_warnings = false;
-  g_settings.showLoadProgress = 0;
+  Settings options;
+  options.showLoadProgress = 0;
+  options.ditherMethod = method;
   int32_t width = 0, height = 0;
   uint8_t red[256], green[256], blue[256];
   for (auto _ : state) {
     ByteSource src;
     src.OpenMemory(file.data(), file.size());
     PictureInfo info{};
-    Block pixels = LoadTIFFFromSource(src, "bench.tif", &width, &height, red, green, blue, &info);
+    Block pixels =
+        LoadTIFFFromSource(src, "bench.tif", &width, &height, red, green, blue, &info, options);
     if (!pixels) state.SkipWithError("no picture");
     benchmark::DoNotOptimize(pixels.data());
   }
@@ -151,8 +155,7 @@ std::vector<uint8_t> RgbFile() {
 
 void BM_ReadRgbLzwQuick(benchmark::State& state) {
   static const auto file = RgbFile();
-  g_settings.ditherMethod = kDitherQuick;
-  ReadFile(state, file);
+  ReadFile(state, file, kDitherQuick);
 }
 
 void Compressions(benchmark::internal::Benchmark* b) {

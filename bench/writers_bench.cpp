@@ -81,15 +81,18 @@ void BM_Pcx(benchmark::State& state) {
   const int colors = static_cast<int>(state.range(0));
   const Picture& p = Colours(colors);
   Run(state, "pcx", [&](const char* path) {
-    return WritePCX(path, p.pixels.data(), kWidth, kHeight, p.red, p.green, p.blue, colors);
+    return WritePCX(path, p.pixels.data(), kWidth, kHeight, p.red, p.green, p.blue, colors,
+                    Settings{});
   });
 }
 void BM_Targa(benchmark::State& state) {
   const int rle = static_cast<int>(state.range(0));
   const Picture& p = Colours(256);
-  g_settings.saveColors = kSaveFullColor;
+  Settings options;
+  options.saveColors = kSaveFullColor;
   Run(state, "tga", [&](const char* path) {
-    return WriteTarga(path, p.pixels.data(), kWidth, kHeight, p.red, p.green, p.blue, 256, rle);
+    return WriteTarga(path, p.pixels.data(), kWidth, kHeight, p.red, p.green, p.blue, 256, options,
+                      rle);
   });
 }
 // Arguments: colour choice, raw flag.

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t width = 0, height = 0, colors = 256;
   uint8_t red[256], green[256], blue[256];
   pixavue::PictureInfo info{};
-  pixavue::LoadBMPFromSource(source, "fuzz.bmp", &width, &height, red, green, blue, &colors, &info);
+  pixavue::LoadBMPFromSource(source, "fuzz.bmp", &width, &height, red, green, blue, &colors, &info,
+                                     pixavue::fuzz::QuietOptions());
   return 0;
 }

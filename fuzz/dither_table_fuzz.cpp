@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     blue[i] = palBytes ? data[(7 * i) % palBytes] : static_cast<uint8_t>(i * 3);
   }
   int32_t count = 256;
-  pixavue::DitherToSystem(pixels, red, green, blue, kWidth, kHeight, &count, base + ".dth");
+  pixavue::DitherToSystem(pixels, red, green, blue, kWidth, kHeight, &count, false, base + ".dth");
   if (count != 256) __builtin_trap();
   return 0;
 }

@@ -22,8 +22,8 @@ namespace pixavue::fuzz {
 // maximum-size picture costs little per execution.
 constexpr int64_t kFuzzPixelLimit = int64_t{1} << 20;
 
-// A silent headless platform, warnings and progress off, the low pixel limit. Idempotent; fuzz
-// targets take it per input through QuietInput.
+// A silent headless platform, warnings off, the low pixel limit. Idempotent; fuzz targets take
+// it per input through QuietInput.
 inline HeadlessPlatform& Quiet() {
   static HeadlessPlatform platform;
   static const bool once = [] {
@@ -34,8 +34,17 @@ inline HeadlessPlatform& Quiet() {
   (void)once;
   SetPixelLimit(kFuzzPixelLimit);
   g_warnings = false;
-  g_settings.showLoadProgress = 0;
   return platform;
+}
+
+// The options the targets read with: progress texts off.
+inline const Settings& QuietOptions() {
+  static const Settings options = [] {
+    Settings s;
+    s.showLoadProgress = 0;
+    return s;
+  }();
+  return options;
 }
 
 // The quiet state of Quiet() for one input. When the input is done, the platform's record of

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t width = 0, height = 0, colors = 256;
   uint8_t red[256], green[256], blue[256];
   PictureInfo info = {};
-  Block pixels = LoadGIFFromSource(src, "fuzz.gif", &width, &height, red, green, blue, &colors, &info);
+  Block pixels = LoadGIFFromSource(src, "fuzz.gif", &width, &height, red, green, blue, &colors,
+                                   &info, fuzz::QuietOptions());
   return 0;
 }

@@ -44,12 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pixavue;
   if (size < 8) return 0;
   g_warnings = false;
-  g_settings.showLoadProgress = 0;
+  Settings options;
+  options.showLoadProgress = 0;
   const int32_t width = 1 + ((data[0] | data[1] << 8) % 700);
   const int32_t height = 1 + data[2] % 200;
   const int32_t colors = 1 + data[3];
   static const int32_t kChoices[3] = {kSaveFullColor, kSaveGrayscale, kSaveBwDithered};
-  g_settings.saveColors = kChoices[data[4] % 3];
+  options.saveColors = kChoices[data[4] % 3];
   // Palette from a small generator; few levels give many repeated colours to merge.
   uint8_t red[256], green[256], blue[256];
   uint32_t seed = data[5] | data[6] << 8;
@@ -70,16 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::string path = ScratchFile();
-  if (WriteGIF(path.c_str(), pixels.data(), width, height, red, green, blue, colors) != 0) abort();
+  if (WriteGIF(path.c_str(), pixels.data(), width, height, red, green, blue, colors, options) != 0)
+    abort();
   int32_t w = 0, h = 0, count = 0;
   uint8_t r[256], g[256], b[256];
   PictureInfo info{};
-  Block back = LoadGIF(path.c_str(), &w, &h, r, g, b, &count, &info);
+  Block back = LoadGIF(path.c_str(), &w, &h, r, g, b, &count, &info, options);
   if (!back || w != width || h != height || info.note[0] != '\0') abort();
 
   // The colour each picture index must show: indices past the count show entry 0.
-  const bool bw = g_settings.saveColors == kSaveBwDithered;
-  const bool grey = g_settings.saveColors == kSaveGrayscale;
+  const bool bw = options.saveColors == kSaveBwDithered;
+  const bool grey = options.saveColors == kSaveGrayscale;
   const int32_t used = bw ? 2 : colors;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = back.data() + static_cast<size_t>(height - 1 - y) * width;

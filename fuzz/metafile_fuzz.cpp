@@ -94,6 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t width = 0, height = 0;
   uint8_t red[256], green[256], blue[256];
   PictureInfo info{};
-  LoadMetaFileFromSource(src, "fuzz.met", &width, &height, red, green, blue, &info);
+  LoadMetaFileFromSource(src, "fuzz.met", &width, &height, red, green, blue, &info, Settings{});
   return 0;
 }

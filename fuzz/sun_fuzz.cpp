@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t width = 0, height = 0;
   uint8_t red[256], green[256], blue[256];
   pixavue::PictureInfo info{};
-  pixavue::LoadSunRasterFrom(src, "fuzz.ras", &width, &height, red, green, blue, &info);
+  pixavue::LoadSunRasterFrom(src, "fuzz.ras", &width, &height, red, green, blue, &info,
+                             pixavue::fuzz::QuietOptions());
   return 0;
 }

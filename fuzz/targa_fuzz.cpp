@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t width = 0, height = 0, colors = 256;
   uint8_t red[256], green[256], blue[256];
   PictureInfo info{};
-  LoadTargaFromSource(source, "fuzz.tga", &width, &height, red, green, blue, &colors, &info);
+  LoadTargaFromSource(source, "fuzz.tga", &width, &height, red, green, blue, &colors, &info,
+                      pixavue::fuzz::QuietOptions());
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the ordinary build, the sanitizer build (ASan + UBSan, clang)
-# and a short run of every fuzz target (libFuzzer).
+# Builds and runs every test: the ordinary build, the sanitizer build (ASan + UBSan, clang),
+# the ThreadSanitizer build of the tests that run threads, and a short run of every fuzz target
+# (libFuzzer).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -42,6 +43,18 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$top/build/asan" -DCMAKE_BUILD_TYPE=Deb
 cmake --build "$top/build/asan" -j"$jobs"
 run_ctest "$top/build/asan" 900
 
+echo "== ThreadSanitizer build and the tests that run threads"
+# Any report ends the test that met it with a failure (halt_on_error). No suppressions: the one
+# hand-off through Qt's event queue, which the checker cannot see, is annotated in the code.
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+if [ -n "${ASAN_SYMBOLIZER_PATH:-}" ]; then
+  export TSAN_OPTIONS=$TSAN_OPTIONS:external_symbolizer_path=$ASAN_SYMBOLIZER_PATH
+fi
+CC=clang CXX=clang++ cmake -S "$top" -B "$top/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPIXAVUE_TSAN=ON -DPIXAVUE_BENCH=OFF -DPIXAVUE_TESTDATA="$testdata" > /dev/null
+cmake --build "$top/build/tsan" -j"$jobs"
+run_ctest "$top/build/tsan" 600
+
 echo "== fuzz targets, ${fuzz_seconds}s each"
 CC=clang CXX=clang++ cmake -S "$top" -B "$top/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPIXAVUE_SANITIZE=ON -DPIXAVUE_LIBFUZZER=ON -DPIXAVUE_GUI=OFF -DPIXAVUE_TESTS=OFF \
@@ -73,7 +86,8 @@ for src in "$top"/fuzz/*_fuzz.cpp; do
   fi
 done
 skipped=$("$top/scripts/skipped-tests.sh" ordinary="$top/build/test/Testing/ctest-junit.xml" \
-  sanitizer="$top/build/asan/Testing/ctest-junit.xml")
+  sanitizer="$top/build/asan/Testing/ctest-junit.xml" \
+  thread-checker="$top/build/tsan/Testing/ctest-junit.xml")
 if [ -n "$skipped" ]; then
   echo "== all tests passed, but some $skipped"
   if [ "$testdata_found" -eq 0 ]; then

@@ -19,9 +19,7 @@
 #include "print/print_layout.h"
 #include "shell/save_worker.h"
 #include "platform/platform.h"
-#ifdef PIXAVUE_HAVE_CANVAS
-#include "platform/canvas_qt.h"
-#endif
+#include "platform/canvas.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "shell/loader.h"
@@ -153,18 +151,19 @@ int main(int argc, char** argv) {
   // Messages go to standard error ("title: text"); questions take their default answer.
   static HeadlessPlatform platform;
   SetPlatform(&platform);
-#ifdef PIXAVUE_HAVE_CANVAS
-  InstallQtCanvas();  // metafiles are drawn with QPainter (Qt Gui, no application object)
-#endif
+  // Metafiles are drawn with QPainter from the canvas library, loaded only when one is read, so
+  // that the tool starts without Qt.
+  LoadCanvasLibraryOnDemand();
 
   // The user's options, read only (no folder or file is created).
   const ProgramPaths paths = ComputeProgramPaths("pixconvert", false);
   ReadSettings(paths.settings);
   g_batch.active = true;  // no window, no palette realisation
-  if (!eps && !ApplySaveFormatWord(word)) return UsageError("unknown format word \"" + word + "\"");
   // The options of this conversion, in force before the load starts: the file's (with the
   // format word applied) and the command line's.
-  Settings conversion = g_settings;
+  Settings conversion = *SettingsSnapshot();
+  if (!eps && !ApplySaveFormatWord(word, conversion))
+    return UsageError("unknown format word \"" + word + "\"");
   conversion.displaySystemPalette = 0;
   if (colors == "full") conversion.saveColors = kSaveFullColor;
   if (colors == "gray") conversion.saveColors = kSaveGrayscale;
@@ -177,15 +176,17 @@ int main(int argc, char** argv) {
   }
   PublishSettings(conversion);
 
-  const LoadOutcome loaded = LoadPictureFile(in, OnLoadFailure::kBuiltInPicture);
+  const LoadOutcome loaded = LoadPictureFile(in, OnLoadFailure::kBuiltInPicture, conversion);
   if (!loaded.loaded) {
     std::fprintf(stderr, "pixconvert: %s\n", loaded.message.c_str());
+    if (const std::string why = CanvasLibraryError(); !why.empty())
+      std::fprintf(stderr, "pixconvert: %s\n", why.c_str());
     return 1;
   }
   if (size) {
     Picture& pic = g_picture;
     if (!ShrinkToFit(pic.pixels, pic.width, pic.height, pic.red, pic.green, pic.blue,
-                     pic.colorCount, size, g_settings.ditherMethod)) {
+                     pic.colorCount, size, conversion.ditherMethod, conversion)) {
       std::fprintf(stderr, "pixconvert: not enough memory to shrink %s\n", in.c_str());
       return 1;
     }
@@ -209,7 +210,11 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (SavePicture({out}) != 0) {
+  // Nothing else uses the picture: the save takes it instead of copying it.
+  SaveJob job;
+  job.path = out;
+  job.takePicture = true;
+  if (SavePicture(job, conversion) != 0) {
     std::fprintf(stderr, "pixconvert: %s was not written\n", out.c_str());
     return 1;
   }

@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#ifdef PIXAVUE_HAVE_CANVAS
-#include "platform/canvas_qt.h"
-#endif
+#include "platform/canvas.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "shell/loader.h"
@@ -59,17 +57,18 @@ int main(int argc, char** argv) {
   static HeadlessPlatform platform;
   platform.SetEcho(false);
   SetPlatform(&platform);
-#ifdef PIXAVUE_HAVE_CANVAS
-  InstallQtCanvas();  // metafiles are drawn with QPainter (Qt Gui, no application object)
-#endif
+  // Metafiles are drawn with QPainter from the canvas library, loaded only when one is read, so
+  // that the tool starts without Qt.
+  LoadCanvasLibraryOnDemand();
 
   // Options at their defaults, or as the settings file in $PIXAVUEINI says (read only).
   if (const char* dir = std::getenv("PIXAVUEINI"); dir && *dir)
     ReadSettings(std::string(dir) + "/Pixavue.ini");
-  g_settings.displaySystemPalette = 0;
+  ChangeSettings([](Settings& s) { s.displaySystemPalette = 0; });
   g_batch.active = true;  // no window, no palette realisation
 
-  const LoadOutcome loaded = LoadPictureFile(file, OnLoadFailure::kBuiltInPicture);
+  const LoadOutcome loaded =
+      LoadPictureFile(file, OnLoadFailure::kBuiltInPicture, *SettingsSnapshot());
   if (!loaded.loaded) std::fprintf(stderr, "pixdump: %s\n", loaded.message.c_str());
   const Picture& pic = g_picture;
 
@@ -91,5 +90,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "%d\t%d\t%d\t%s\t%s\n", pic.width, pic.height, pic.colorCount,
                pic.info.format, pic.info.note);
   if (!written) return 2;
-  return loaded.loaded ? 0 : 1;
+  if (loaded.loaded) return 0;
+  if (const std::string why = CanvasLibraryError(); !why.empty())
+    std::fprintf(stderr, "pixdump: %s\n", why.c_str());
+  return 1;
 }

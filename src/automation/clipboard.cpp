@@ -53,10 +53,11 @@ PasteOutcome InstallPicture(Block pixels, int32_t width, int32_t height, const u
     std::memcpy(g_picture.blue, blue, 256);
     g_picture.colorCount = colorCount;
     OrderPalette(g_picture.pixels.data(), g_picture.red, g_picture.green, g_picture.blue,
-                 g_picture.width, g_picture.height, &g_picture.colorCount);
+                 g_picture.width, g_picture.height, &g_picture.colorCount, *SettingsSnapshot());
   }
   outcome.displayPalette = BuildDisplayPalette(g_picture.red, g_picture.green, g_picture.blue,
-                                               g_picture.colorCount, PaletteMode::Build);
+                                               g_picture.colorCount, PaletteMode::Build,
+                                               *SettingsSnapshot());
   outcome.changed = true;
   return outcome;
 }
@@ -207,7 +208,8 @@ bool DecodeClipboardBmp(const std::vector<uint8_t>& bmp, PasteSource& out) {
   source.Seek(bitsOffset >= tableEnd && bitsOffset < bmp.size() ? bitsOffset : tableEnd);
   source.ClearEof();
   bool truncated = false;
-  Block pixels = DecodeBmpBits(source, format, out.red, out.green, out.blue, &truncated);
+  Block pixels =
+      DecodeBmpBits(source, format, out.red, out.green, out.blue, &truncated, *SettingsSnapshot());
   if (pixels.empty()) return false;
   out.pixels = std::move(pixels);
   out.width = format.width;
@@ -302,8 +304,9 @@ bool ReadClipboardBitmap(const ClipboardData& data, PasteSource& out, bool askPa
       return false;
     }
     Block indices;
+    const std::shared_ptr<const Settings> options = SettingsSnapshot();
     if (QuantizeTrueColor(data.rgb.data(), data.rgbWidth, data.rgbHeight, 256, out.red, out.green,
-                          out.blue, indices, SettingsSnapshot()->ditherMethod) != 0)
+                          out.blue, indices, options->ditherMethod, *options) != 0)
       return false;
     FlipPicture(indices.data(), data.rgbWidth, data.rgbHeight, 1);  // bottom row first
     out.pixels = std::move(indices);
@@ -425,7 +428,7 @@ PasteOutcome MergePaste(const PasteSource& source, const PastePlacement& placeme
   uint8_t r[256] = {}, g[256] = {}, b[256] = {};
   Block indices;
   if (QuantizeTrueColor(rgb.data(), static_cast<int32_t>(pw), static_cast<int32_t>(ph), 256, r, g,
-                        b, indices, kMedianCutBest) != 0)
+                        b, indices, kMedianCutBest, *SettingsSnapshot()) != 0)
     return outcome;
   rgb.Reset();
   return InstallPicture(std::move(indices), static_cast<int32_t>(pw), static_cast<int32_t>(ph), r,

@@ -226,9 +226,10 @@ int WritePipeInput(const std::string& path, const PipePicture& picture, PipeForm
                   static_cast<int>(format), raw ? 1 : 0);
 }
 
-bool ReadPipeOutput(const std::string& path, PipePicture& out) {
+bool ReadPipeOutput(const std::string& path, PipePicture& out, const Settings& options) {
   PictureInfo info{};
-  out.pixels = LoadPBM(path.c_str(), &out.width, &out.height, out.red, out.green, out.blue, nullptr, &info);
+  out.pixels = LoadPBM(path.c_str(), &out.width, &out.height, out.red, out.green, out.blue, nullptr,
+                       &info, options);
   // As after every load: the palette compaction counts the entries in use.
   out.colorCount = 256;
   return static_cast<bool>(out.pixels);
@@ -237,6 +238,8 @@ bool ReadPipeOutput(const std::string& path, PipePicture& out) {
 // ---- The pipe thread -------------------------------------------------------------------------
 
 int RunPipe(PipeHost& host, WorkerControl& control) {
+  // The options of this pipe run (the reading back of the program's output uses them).
+  const std::shared_ptr<const Settings> options = SettingsSnapshot();
   TempFile input(MakeTempName(kPipeTempPrefix));
   TempFile output(MakeTempName(kPipeTempPrefix));
   if (input.path().empty() || output.path().empty()) {
@@ -274,7 +277,7 @@ int RunPipe(PipeHost& host, WorkerControl& control) {
   const std::string title = platform.StatusTitle();
   platform.SetStatusTitle("Reading in from Pipe");
   PipePicture result;
-  const bool read = ReadPipeOutput(output.path(), result);
+  const bool read = ReadPipeOutput(output.path(), result, *options);
   platform.SetStatusTitle(title);
   if (!read) {
     ErrorBox(kPipeErrorTitle, "Couldn't read in piped info");

@@ -17,6 +17,7 @@
 
 #include "core/memory.h"
 #include "platform/threads.h"
+#include "settings/settings.h"
 
 namespace pixavue {
 
@@ -90,8 +91,9 @@ struct PipePicture {
 // (it has told the user why).
 int WritePipeInput(const std::string& path, const PipePicture& picture, PipeFormat format, bool raw);
 
-// Reads the program's output with the PBM-family reader. False when it holds no picture.
-bool ReadPipeOutput(const std::string& path, PipePicture& out);
+// Reads the program's output with the PBM-family reader and the pipe's options. False when it
+// holds no picture.
+bool ReadPipeOutput(const std::string& path, PipePicture& out, const Settings& options);
 
 // ---- The pipe thread -------------------------------------------------------------------------
 struct PipeChoice {

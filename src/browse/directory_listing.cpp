@@ -179,16 +179,15 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return raw < 0 ? -1 : raw > 0 ? 1 : 0;
 }
 
+bool EntryLess(const FileEntry& a, const FileEntry& b, int sortOrder) {
+  if (sortOrder != 155 && a.dateKey != b.dateKey) return a.dateKey < b.dateKey;
+  return LessNoCase(a.name, b.name);
+}
+
 void SortEntries(std::vector<FileEntry>& entries, int sortOrder) {
-  if (sortOrder == 155) {
-    std::sort(entries.begin(), entries.end(),
-              [](const FileEntry& a, const FileEntry& b) { return LessNoCase(a.name, b.name); });
-  } else {
-    std::sort(entries.begin(), entries.end(), [](const FileEntry& a, const FileEntry& b) {
-      if (a.dateKey != b.dateKey) return a.dateKey < b.dateKey;
-      return LessNoCase(a.name, b.name);
-    });
-  }
+  std::sort(entries.begin(), entries.end(), [sortOrder](const FileEntry& a, const FileEntry& b) {
+    return EntryLess(a, b, sortOrder);
+  });
 }
 
 std::string FileLine(const FileEntry& entry, int sortOrder) {
@@ -416,6 +415,30 @@ int PreviousLine(int count, int selected) {
   if (count <= 0) return -1;
   if (selected < 0 || selected >= count) return 0;
   return selected > 0 ? selected - 1 : count - 1;
+}
+
+int BrowseLine(const std::vector<FileEntry>& entries, int sortOrder, const FileEntry* anchor,
+               BrowseStep step) {
+  const int count = static_cast<int>(entries.size());
+  if (count == 0) return -1;
+  if (step == BrowseStep::kFirst) return 0;
+  if (step == BrowseStep::kLast) return count - 1;
+  if (!anchor) return 0;
+  // The anchor's lines, or the place it would be sorted in: [first, last) either way.
+  int first = -1, last = -1;
+  for (int i = 0; i < count; ++i) {
+    if (entries[static_cast<size_t>(i)].name != anchor->name) continue;
+    if (first < 0) first = i;
+    last = i + 1;
+  }
+  if (first < 0) {
+    first = 0;
+    while (first < count && EntryLess(entries[static_cast<size_t>(first)], *anchor, sortOrder))
+      ++first;
+    last = first;
+  }
+  if (step == BrowseStep::kNext) return last < count ? last : 0;
+  return first > 0 ? first - 1 : count - 1;
 }
 
 }  // namespace pixavue

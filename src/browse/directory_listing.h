@@ -65,6 +65,7 @@ int CompareNoCase(std::string_view a, std::string_view b);
 inline bool LessNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) < 0; }
 
 // Sort orders, as `sortOrder` holds them: 155 by name, anything else by date (ties by name).
+bool EntryLess(const FileEntry& a, const FileEntry& b, int sortOrder);
 void SortEntries(std::vector<FileEntry>& entries, int sortOrder);
 // The file list line: "%s <%d>" (by name) or "%d/%d %s <%d>" (by date: month, day, name, size).
 std::string FileLine(const FileEntry& entry, int sortOrder);
@@ -121,5 +122,15 @@ std::string AbsoluteFileName(const std::string& text, const std::string& current
 // empty list.
 int NextLine(int count, int selected);
 int PreviousLine(int count, int selected);
+
+// The line the main window's browsing keys go to in `entries` (sorted by `sortOrder`), seen
+// from the file `anchor` (nullptr: none): the next or previous line, going round at either end
+// as "N" and "P" do, or the first or last line. An anchor the list does not hold (a name the
+// mask leaves out) counts from where it would be sorted; lines of the anchor's own name (a file
+// that two masks list) are passed over. Without an anchor the next and previous lines are the
+// first. -1 for an empty list.
+enum class BrowseStep { kNext, kPrevious, kFirst, kLast };
+int BrowseLine(const std::vector<FileEntry>& entries, int sortOrder, const FileEntry* anchor,
+               BrowseStep step);
 
 }  // namespace pixavue

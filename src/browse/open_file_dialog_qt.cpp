@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/alerts.h"
@@ -100,7 +101,7 @@ OpenFileDialog::OpenFileDialog(OpenFileHooks hooks, QWidget* parent)
   if (CurrentDirectory().empty()) ChangeDirectory("/");
   AddCurrentDirToHistory();
   InitFromSettings();
-  if (g_settings.browseMode) FillOpenLists();
+  if (SettingsSnapshot()->browseMode) FillOpenLists();
 }
 
 OpenFileDialog::~OpenFileDialog() = default;
@@ -204,11 +205,11 @@ void OpenFileDialog::BuildControls() {
   connect(historyBox_, &QComboBox::activated, this, &OpenFileDialog::OnHistoryChosen);
   connect(historyWide_, &QCheckBox::toggled, this, &OpenFileDialog::OnHistoryWide);
   connect(confirmDelete_, &QCheckBox::clicked, this,
-          [](bool on) { g_settings.confirmOnDelete = on ? 1 : 0; });
+          [](bool on) { ChangeSettings([on](Settings& s) { s.confirmOnDelete = on ? 1 : 0; }); });
   connect(browseMode_, &QCheckBox::clicked, this,
-          [](bool on) { g_settings.browseMode = on ? 1 : 0; });
+          [](bool on) { ChangeSettings([on](Settings& s) { s.browseMode = on ? 1 : 0; }); });
   connect(lowPriority_, &QCheckBox::clicked, this, [this](bool on) {
-    g_settings.lowPriorityRead = on ? 1 : 0;
+    ChangeSettings([on](Settings& s) { s.lowPriorityRead = on ? 1 : 0; });
     if (hooks_.loadRunning()) hooks_.setLoadPriority(on);
   });
   connect(openButton_, &QPushButton::clicked, this, &OpenFileDialog::OpenCurrent);
@@ -240,11 +241,13 @@ QWidget* OpenFileDialog::Control(int id) const {
 }
 
 void OpenFileDialog::InitFromSettings() {
-  confirmDelete_->setChecked(g_settings.confirmOnDelete != 0);
-  lowPriority_->setChecked(g_settings.lowPriorityRead != 0);
-  browseMode_->setChecked(g_settings.browseMode != 0);
-  (ByName(g_settings.sortOrder) ? sortName_ : sortDate_)->setChecked(true);
-  listingMask_ = std::string(g_settings.fileMask, strnlen(g_settings.fileMask, sizeof g_settings.fileMask));
+  const std::shared_ptr<const Settings> settings = SettingsSnapshot();
+  confirmDelete_->setChecked(settings->confirmOnDelete != 0);
+  lowPriority_->setChecked(settings->lowPriorityRead != 0);
+  browseMode_->setChecked(settings->browseMode != 0);
+  (ByName(settings->sortOrder) ? sortName_ : sortDate_)->setChecked(true);
+  listingMask_ =
+      std::string(settings->fileMask, strnlen(settings->fileMask, sizeof settings->fileMask));
   maskEdit_->setText(Show(listingMask_));
   SetCurrentFileText(g_picture.loadName.Get());
 }
@@ -252,7 +255,8 @@ void OpenFileDialog::InitFromSettings() {
 void OpenFileDialog::FillQuickDirs() {
   quickDirBox_->clear();
   std::vector<std::string> dirs;
-  for (const auto& slot : g_settings.quickDirs) {
+  const std::shared_ptr<const Settings> settings = SettingsSnapshot();
+  for (const auto& slot : settings->quickDirs) {
     std::string dir(slot, strnlen(slot, sizeof slot));
     if (!dir.empty()) dirs.push_back(std::move(dir));
   }
@@ -260,7 +264,7 @@ void OpenFileDialog::FillQuickDirs() {
   std::sort(dirs.begin(), dirs.end(),
             [](const std::string& a, const std::string& b) { return LessNoCase(b, a); });
   for (const std::string& dir : dirs) quickDirBox_->addItem(Show(dir), Bytes(dir));
-  const auto& first = g_settings.quickDirs[0];
+  const auto& first = settings->quickDirs[0];
   quickDirBox_->setCurrentIndex(
       quickDirBox_->findData(Bytes(std::string(first, strnlen(first, sizeof first)))));
 }
@@ -300,7 +304,7 @@ void OpenFileDialog::FillOpenLists() {
 }
 
 void OpenFileDialog::FillFileList() {
-  shownSort_ = g_settings.sortOrder;
+  shownSort_ = SettingsSnapshot()->sortOrder;
   SortEntries(entries_, shownSort_);
   (ByName(shownSort_) ? sortName_ : sortDate_)->setChecked(true);
   fileList_->clear();
@@ -361,7 +365,7 @@ void OpenFileDialog::PressPrevious() {
 
 void OpenFileDialog::Reinitialize() {
   if (!isVisible()) {
-    if (!g_settings.browseMode) InitFromSettings();
+    if (!SettingsSnapshot()->browseMode) InitFromSettings();
     if (!listsFilled_) FillOpenLists();
     show();
   }
@@ -370,11 +374,49 @@ void OpenFileDialog::Reinitialize() {
   activateWindow();
 }
 
+void OpenFileDialog::Browse(BrowseStep step, const std::string& picture) {
+  std::string anchorPath;
+  struct stat anchorStat {};
+  const std::string* candidates[] = {&currentFile_, &picture};
+  for (const std::string* candidate : candidates) {
+    if (candidate->empty() || !NamesFile(*candidate)) continue;
+    std::string path = AbsoluteFileName(*candidate, CurrentDirectory());
+    if (stat(path.c_str(), &anchorStat) == 0 && S_ISREG(anchorStat.st_mode)) {
+      anchorPath = std::move(path);
+      break;
+    }
+  }
+  std::string folder = listsFilled_ ? shownDir_ : CurrentDirectory();
+  FileEntry anchor;
+  if (!anchorPath.empty()) {
+    const size_t slash = anchorPath.rfind('/');
+    anchor.name = anchorPath.substr(slash + 1);
+    anchor.dateKey = DateKeyFromTime(anchorStat.st_mtime);
+    // The folder as the current directory names it (links resolved), to compare with the lists'.
+    const std::string dir = slash == 0 ? "/" : anchorPath.substr(0, slash);
+    if (char* real = realpath(dir.c_str(), nullptr)) {
+      folder = real;
+      free(real);
+    }
+  }
+  if (!listsFilled_ || folder != shownDir_) {
+    if (ChangeDirectory(folder) || !listsFilled_) {
+      FillOpenLists();
+      AddCurrentDirToHistory();
+    }
+  }
+  const int row = BrowseLine(entries_, shownSort_, anchorPath.empty() ? nullptr : &anchor, step);
+  if (row < 0) return;
+  fileList_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+  fileList_->scrollToItem(fileList_->item(row));
+  OnFileActivated(row);
+}
+
 void OpenFileDialog::ApplySettings() {
-  confirmDelete_->setChecked(g_settings.confirmOnDelete != 0);
-  lowPriority_->setChecked(g_settings.lowPriorityRead != 0);
-  browseMode_->setChecked(g_settings.browseMode != 0);
-  if (ByName(g_settings.sortOrder) != ByName(shownSort_)) {
+  confirmDelete_->setChecked(SettingsSnapshot()->confirmOnDelete != 0);
+  lowPriority_->setChecked(SettingsSnapshot()->lowPriorityRead != 0);
+  browseMode_->setChecked(SettingsSnapshot()->browseMode != 0);
+  if (ByName(SettingsSnapshot()->sortOrder) != ByName(shownSort_)) {
     fileList_->clearSelection();
     FillFileList();
   }
@@ -397,7 +439,7 @@ void OpenFileDialog::OpenCurrent() {
     AddCurrentDirToHistory();
     return;
   }
-  if (!g_settings.browseMode) {
+  if (!SettingsSnapshot()->browseMode) {
     hide();
     EmptyLists();
   }
@@ -429,7 +471,7 @@ void OpenFileDialog::OnMaskEdited(const QString& text) {
 }
 
 void OpenFileDialog::OnCancel() {
-  if (g_settings.browseMode) {
+  if (SettingsSnapshot()->browseMode) {
     hooks_.setLoadCancel(hooks_.loadRunning());
     ActivateMain();
   } else {
@@ -450,7 +492,7 @@ void OpenFileDialog::OnDelete() {
     if (g_warnings) ErrorBox("Delete Error", "Invalide Filename for delete");
     return;
   }
-  if (g_settings.confirmOnDelete && !AskYesNo("Delete", "Delete " + text)) return;
+  if (SettingsSnapshot()->confirmOnDelete && !AskYesNo("Delete", "Delete " + text)) return;
   const std::string path = AbsoluteFileName(text, CurrentDirectory());
   if (unlink(path.c_str()) != 0) {
     if (g_warnings) ErrorBox("Delete Error", "Couldn't delete file.");
@@ -532,8 +574,9 @@ void OpenFileDialog::OnHistoryChosen(int index) {
 }
 
 void OpenFileDialog::OnSortChosen(int order) {
-  if (ByName(order) == ByName(g_settings.sortOrder) && ByName(order) == ByName(shownSort_)) return;
-  g_settings.sortOrder = order;
+  if (ByName(order) == ByName(SettingsSnapshot()->sortOrder) && ByName(order) == ByName(shownSort_))
+    return;
+  ChangeSettings([order](Settings& s) { s.sortOrder = order; });
   fileList_->clearSelection();
   FillFileList();
 }

@@ -59,7 +59,7 @@ class OpenFileDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // The first initialisation: check boxes, sort order and mask from g_settings, the Quick Dir
+  // The first initialisation: check boxes, sort order and mask from the options, the Quick Dir
   // list, the history with the current directory, and (in "Browse Mode") the lists.
   explicit OpenFileDialog(OpenFileHooks hooks, QWidget* parent = nullptr);
   ~OpenFileDialog() override;
@@ -75,6 +75,12 @@ class OpenFileDialog : public QDialog {
   void PressPrevious();
   // The "Open" command: re-activates a visible dialog, otherwise re-initialises and shows it.
   void Reinitialize();
+  // The main window's browsing keys, shown or hidden: opens the next, previous, first or last
+  // file of the list, seen from the "Current File:" text when it names a file that exists (the
+  // line chosen or opened last, also one that failed to load), else from `picture` (the picture
+  // on screen; empty for none). The lists follow that file's folder first when they show
+  // another one or none.
+  void Browse(BrowseStep step, const std::string& picture);
   // Switches the dialog's own keys (Ctrl+N, Ctrl+P, Space in the lists) on or off; the menus'
   // busy state takes them away while a load runs.
   void SetKeysEnabled(bool enabled);

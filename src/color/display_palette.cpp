@@ -8,6 +8,7 @@
 #include "platform/system_palette.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
+#include "core/thread_slots.h"
 
 namespace pixavue {
 
@@ -114,7 +115,8 @@ void SelectWindowPalette(PaletteHandle palette) {
 }
 
 PaletteHandle BuildDisplayPalette(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                                  int32_t n, PaletteMode mode, PictureInfo& info) {
+                                  int32_t n, PaletteMode mode, const Settings& options,
+                                  PictureInfo& info) {
   {
     std::lock_guard lock(WindowPaletteMutex());
     CaptureInitialPalette();
@@ -134,7 +136,7 @@ PaletteHandle BuildDisplayPalette(const uint8_t* red, const uint8_t* green, cons
   // Entries beyond 256 do not exist; a count outside 1..256 makes the creation below fail.
   int32_t usable = n < 0 ? 0 : (n > 256 ? 256 : n);
   int32_t freeSlots = FreePaletteSlots();
-  uint32_t options = kPalettePureColor;
+  uint32_t creation = kPalettePureColor;
   if (freeSlots >= n) {
     SetText(info.colors, "Got all %d colors.", n);
   } else {
@@ -144,9 +146,9 @@ PaletteHandle BuildDisplayPalette(const uint8_t* red, const uint8_t* green, cons
     int32_t shown = freeSlots + matched;
     if (shown >= n) {
       SetText(info.colors, "Lucky stiff, got all %d colors.", n);
-    } else if (g_settings.overrideSystemColors) {
+    } else if (options.overrideSystemColors) {
       SetText(info.colors, "Got all %d, killed %d sys colors.", n, n - shown);
-      options |= kPaletteOverrideDefaults;
+      creation |= kPaletteOverrideDefaults;
     } else {
       SetText(info.colors, "Got %d out of %d.", shown, n);
     }
@@ -155,10 +157,14 @@ PaletteHandle BuildDisplayPalette(const uint8_t* red, const uint8_t* green, cons
   uint32_t entries[256];
   for (int32_t i = 0; i < usable; ++i)
     entries[i] = static_cast<uint32_t>(red[i]) << 16 | static_cast<uint32_t>(green[i]) << 8 | blue[i];
-  PaletteHandle palette = CreatePalette(entries, n, options);
+  PaletteHandle palette = CreatePalette(entries, n, creation);
   // A worker that is being stopped (or a program that is ending) gives up without a word.
   if (!palette && g_warnings && !StopSignalled()) ViewerAlert("Couldn't create palette");
   return palette;
+}
+
+bool AggressivePaletteInEffect(const Settings& options) {
+  return options.aggressivePalette != 0 && !g_ditherTableSlot.Busy();
 }
 
 void ResetDisplayPaletteStateForTesting() {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/picture.h"
+#include "settings/settings.h"
 
 namespace pixavue {
 
@@ -77,12 +78,19 @@ enum class PaletteMode : int {
 };
 
 // Builds the logical palette for n colours red[i], green[i], blue[i] (i < n, n in 1..256) and
-// writes the outcome ("Got all %d colors." ...) into `info.colors`. Returns the new palette,
-// empty when none could be created ("Couldn't create palette" through the viewer alert while
-// the warnings switch is on, unless the calling worker is being stopped or the program is
-// ending) and always in mode ResetOnly. The palette is not selected here.
+// writes the outcome ("Got all %d colors." ...) into `info.colors`; `options` are those of the
+// calling job ("Overide System Colors" lets the palette take the system's colours). Returns
+// the new palette, empty when none could be created ("Couldn't create palette" through the
+// viewer alert while the warnings switch is on, unless the calling worker is being stopped or
+// the program is ending) and always in mode ResetOnly. The palette is not selected here.
 PaletteHandle BuildDisplayPalette(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                                  int32_t n, PaletteMode mode, PictureInfo& info = g_picture.info);
+                                  int32_t n, PaletteMode mode, const Settings& options,
+                                  PictureInfo& info = g_picture.info);
+
+// Whether the display palette is realised again whenever the system reports a palette change:
+// "Aggressive on Palette" is on and the dither table is not being built (the build leaves the
+// option as the user set it, so a toggle meanwhile is kept).
+bool AggressivePaletteInEffect(const Settings& options);
 
 // For tests: forgets the captured initial palette and the window's selection.
 void ResetDisplayPaletteStateForTesting();

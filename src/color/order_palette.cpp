@@ -41,11 +41,12 @@ void Remap(uint8_t* pixels, size_t n, const uint8_t map[256]) {
 }  // namespace
 
 int OrderPalette(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
-                 int32_t height, int32_t* colorCount) {
-  if (g_settings.displaySystemPalette) {
+                 int32_t height, int32_t* colorCount, const Settings& options) {
+  if (options.displaySystemPalette) {
     Platform& platform = CurrentPlatform();
     std::string title = platform.StatusTitle();
-    int result = DitherToSystem(pixels, red, green, blue, width, height, colorCount);
+    int result = DitherToSystem(pixels, red, green, blue, width, height, colorCount,
+                                options.showLoadProgress != 0);
     platform.SetStatusTitle(title);
     return result;
   }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "settings/settings.h"
+
 namespace pixavue {
 
 // Work record of one used colour.
@@ -18,13 +20,13 @@ struct PaletteEntry {
 };
 
 // Drops unused palette entries and reorders the rest; rewrites the pixels and the palette and
-// sets *colorCount to the number of colours in use. With "Display Using System Palette" on, the
-// picture is dithered to the system colours instead (the title is kept) and the dither's result
-// is returned: 2 when it was stopped, and then the picture must not be shown. Returns 0, or 1
-// when there are no pixels or no memory (nothing is changed then). The compaction and ordering
-// itself is a few passes over the pixels and is not stopped half-way.
+// sets *colorCount to the number of colours in use. With the options' "Display Using System
+// Palette" on, the picture is dithered to the system colours instead (the title is kept) and
+// the dither's result is returned: 2 when it was stopped, and then the picture must not be
+// shown. Returns 0, or 1 when there are no pixels or no memory (nothing is changed then). The
+// compaction and ordering itself is a few passes over the pixels and is not stopped half-way.
 int OrderPalette(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
-                 int32_t height, int32_t* colorCount);
+                 int32_t height, int32_t* colorCount, const Settings& options);
 
 // Keeps the first `target` colours and maps every other index to the nearest of them; sets
 // *colorCount to `target`. A target at or above the current count changes nothing. Returns 0,

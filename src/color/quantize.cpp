@@ -30,10 +30,9 @@ enum class Outcome { kDone, kNotApplicable, kCancelled, kNoMemory };
 // `block`. Returns nullptr when memory runs out.
 template <typename T>
 T* AllocateTable(Block& block, size_t count) {
-  void* p = std::calloc(count ? count : 1, sizeof(T));
-  if (!p) return nullptr;
-  block = Block::Adopt(static_cast<uint8_t*>(p), count * sizeof(T));
-  return static_cast<T*>(p);
+  if (count > SIZE_MAX / sizeof(T)) return nullptr;
+  block = Block::Allocate(count * sizeof(T));
+  return reinterpret_cast<T*>(block.data());
 }
 
 // ---- Progress --------------------------------------------------------------------------------
@@ -43,11 +42,11 @@ T* AllocateTable(Block& block, size_t count) {
 // 128-megapixel pictures do not overflow.
 class PhaseProgress {
  public:
-  PhaseProgress(const char* format, uint64_t total, bool withColors = false)
-      : format_(format),
-        total_(total ? total : 1),
-        withColors_(withColors),
-        enabled_(g_settings.showLoadProgress != 0) {}
+  PhaseProgress(bool enabled, const char* format, uint64_t total, bool withColors = false)
+      : format_(format), total_(total ? total : 1), withColors_(withColors), enabled_(enabled) {}
+  PhaseProgress(const Settings& options, const char* format, uint64_t total,
+                bool withColors = false)
+      : PhaseProgress(options.showLoadProgress != 0, format, total, withColors) {}
 
   // Shows the texts of every step that `done` units reach. Returns the number of units at
   // which the next step falls due (beyond the total when all are shown or progress is off).
@@ -73,8 +72,8 @@ class PhaseProgress {
 };
 
 // Shows a phase text (a progress text, so only with "Show Load Progress").
-void ShowPhase(const char* text) {
-  if (g_settings.showLoadProgress) SetStatusTitle(text);
+void ShowPhase(const Settings& options, const char* text) {
+  if (options.showLoadProgress) SetStatusTitle(text);
 }
 
 // Pixel loops that report progress and poll the cancel flag work in chunks of at most this
@@ -191,7 +190,7 @@ struct KeySet {
 // Maps the picture without loss when it has at most `limit` distinct colours; the palette is
 // the colours sorted by 0xRRGGBB.
 Outcome MapExactly(const uint8_t* rgb, size_t n, int limit, uint8_t* red, uint8_t* green,
-                   uint8_t* blue, uint8_t* out) {
+                   uint8_t* blue, uint8_t* out, bool showProgress) {
   KeySet set;
   std::memset(set.key, 0, sizeof set.key);
   uint32_t keys[256];  // ascending
@@ -218,7 +217,7 @@ Outcome MapExactly(const uint8_t* rgb, size_t n, int limit, uint8_t* red, uint8_
   }
   for (int i = 0; i < count; ++i) set.position[set.Slot(keys[i])] = static_cast<uint8_t>(i);
 
-  PhaseProgress progress("No Dithering %d%% done.", n);
+  PhaseProgress progress(showProgress, "No Dithering %d%% done.", n);
   lastKey = UINT32_MAX;
   uint8_t lastIndex = 0;
   p = rgb;
@@ -251,7 +250,7 @@ inline int QuickRedGreenLevel(int top3) { return (top3 * 8160 + 112) / 224; }
 inline int QuickBlueLevel(int top2) { return (top2 * 16320 + 96) / 192; }
 
 Outcome DitherQuick(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* red, uint8_t* green,
-                    uint8_t* blue, uint8_t* out) {
+                    uint8_t* blue, uint8_t* out, const Settings& options) {
   for (int i = 0; i < 256; ++i) {
     red[i] = static_cast<uint8_t>(((i & 0xE0) * 255 + 112) / 224);
     green[i] = static_cast<uint8_t>((((i >> 2) & 7) * 8160 + 112) / 224);
@@ -279,7 +278,7 @@ Outcome DitherQuick(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* 
   DiffusionRows rows;
   if (!rows.Allocate(width)) return Outcome::kNoMemory;
   const size_t w = static_cast<size_t>(width);
-  PhaseProgress progress("Dithered %d%%.", static_cast<uint64_t>(height));
+  PhaseProgress progress(options, "Dithered %d%%.", static_cast<uint64_t>(height));
   for (int32_t y = 0; y < height; ++y) {
     if (LoadCancelled()) return Outcome::kCancelled;
     progress.Reach(static_cast<uint64_t>(y));
@@ -417,10 +416,10 @@ struct DirectSlots {
 
 // Counts the colours of all pixels, each byte reduced through `reduce`.
 CountResult CountColors(const uint8_t* rgb, size_t n, const uint8_t* reduce, int maxValue,
-                        ColorHistogram& h, DirectSlots& direct) {
+                        ColorHistogram& h, DirectSlots& direct, const Settings& options) {
   h.Clear();
   if (!direct.Prepare(maxValue)) return CountResult::kNoMemory;
-  PhaseProgress progress("Histogram %d%% done, %d colors.", n, true);
+  PhaseProgress progress(options, "Histogram %d%% done, %d colors.", n, true);
   uint32_t lastKey = UINT32_MAX;
   int32_t lastEntry = -1;
   const uint8_t* p = rgb;
@@ -500,7 +499,7 @@ CutBox SplitBox(CutBox& b, ListColor* list, ListColor* scratch) {
 }
 
 Outcome DitherBest(const uint8_t* rgb, int32_t width, int32_t height, int limit, uint8_t* red,
-                   uint8_t* green, uint8_t* blue, uint8_t* out) {
+                   uint8_t* green, uint8_t* blue, uint8_t* out, const Settings& options) {
   const size_t w = static_cast<size_t>(width);
   const size_t n = w * static_cast<size_t>(height);
   Block histBlock;
@@ -514,9 +513,9 @@ Outcome DitherBest(const uint8_t* rgb, int32_t width, int32_t height, int limit,
   for (int v = 0; v < 256; ++v) reduce[v] = static_cast<uint8_t>(v);
   int maxValue = 255;
   DirectSlots direct;
-  ShowPhase("Doing histogram");
+  ShowPhase(options, "Doing histogram");
   for (;;) {
-    CountResult result = CountColors(rgb, n, reduce, maxValue, *hist, direct);
+    CountResult result = CountColors(rgb, n, reduce, maxValue, *hist, direct, options);
     if (result == CountResult::kFits) break;
     if (result == CountResult::kCancelled) return Outcome::kCancelled;
     if (result == CountResult::kNoMemory) return Outcome::kNoMemory;
@@ -525,7 +524,7 @@ Outcome DitherBest(const uint8_t* rgb, int32_t width, int32_t height, int limit,
     maxValue = reduced;
   }
 
-  ShowPhase("Median Cutting Histogram");
+  ShowPhase(options, "Median Cutting Histogram");
   const size_t colorCount = static_cast<size_t>(hist->used);
   Block listBlock, scratchBlock, boxBlock;
   ListColor* list = AllocateTable<ListColor>(listBlock, colorCount);
@@ -588,7 +587,7 @@ Outcome DitherBest(const uint8_t* rgb, int32_t width, int32_t height, int limit,
     if (direct.side) direct.slot[direct.At(r, g, b)] = static_cast<uint16_t>(best);
   }
 
-  PhaseProgress progress("Mapping colors %d%% done.", static_cast<uint64_t>(height));
+  PhaseProgress progress(options, "Mapping colors %d%% done.", static_cast<uint64_t>(height));
   uint32_t lastKey = UINT32_MAX;
   uint8_t lastIndex = 0;
   for (int32_t y = 0; y < height; ++y) {
@@ -747,7 +746,7 @@ void ShrinkBox(SlowBox& box, const SlowHistogram& h) {
 }
 
 Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit, uint8_t* red,
-                   uint8_t* green, uint8_t* blue, uint8_t* out) {
+                   uint8_t* green, uint8_t* blue, uint8_t* out, const Settings& options) {
   const size_t w = static_cast<size_t>(width);
   const size_t n = w * static_cast<size_t>(height);
   Block stateBlock, histBlock, cellBlock, boxBlock;
@@ -847,16 +846,16 @@ Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit,
     blue[k] = static_cast<uint8_t>(state.pb[k]);
   }
 
-  ShowPhase("Mapping Colors");
+  ShowPhase(options, "Mapping Colors");
   for (int c = 0; c < 32 * 32 * 32; ++c)
     cell[c] =
         cell[c] == 0 ? -1 : state.Nearest((c >> 10) << 3, ((c >> 5) & 31) << 3, (c & 31) << 3);
 
-  ShowPhase("Doing Dither");
+  ShowPhase(options, "Doing Dither");
   state.EncodeCells();
   uint64_t packed[512];  // packed shares of the errors -256..255
   for (int e = 0; e < 512; ++e) packed[e] = PackShares(Shares().at[e], 0);
-  PhaseProgress progress("Dithered %d%%.", static_cast<uint64_t>(height));
+  PhaseProgress progress(options, "Dithered %d%%.", static_cast<uint64_t>(height));
   for (int32_t y = 0; y < height; ++y) {
     if (LoadCancelled()) return Outcome::kCancelled;
     progress.Reach(static_cast<uint64_t>(y));
@@ -896,7 +895,8 @@ Outcome DitherSlow(const uint8_t* rgb, int32_t width, int32_t height, int limit,
 }  // namespace
 
 int QuantizeTrueColor(const uint8_t* rgb, int32_t width, int32_t height, int limit, uint8_t* red,
-                      uint8_t* green, uint8_t* blue, Block& indices, int32_t method) {
+                      uint8_t* green, uint8_t* blue, Block& indices, int32_t method,
+                      const Settings& options) {
   indices.Reset();
   if (!rgb || !red || !green || !blue || width <= 0 || height <= 0) return 1;
   if (limit > 256 || limit <= 0) limit = 256;
@@ -908,23 +908,24 @@ int QuantizeTrueColor(const uint8_t* rgb, int32_t width, int32_t height, int lim
   Block out;
   if (CheckSwapperSpace(out, n) != 0) return 1;
   Outcome result;
-  if (g_settings.displaySystemPalette) {
+  if (options.displaySystemPalette) {
     SetStatusTitle("Doing Quick Dither");
-    result = DitherQuick(rgb, width, height, red, green, blue, out.data());
+    result = DitherQuick(rgb, width, height, red, green, blue, out.data(), options);
   } else {
     result = Outcome::kNotApplicable;
-    if (method != kDitherGray && g_settings.checkQuantizeNeeded)
-      result = MapExactly(rgb, n, limit, red, green, blue, out.data());
+    if (method != kDitherGray && options.checkQuantizeNeeded)
+      result = MapExactly(rgb, n, limit, red, green, blue, out.data(),
+                          options.showLoadProgress != 0);
     // A cancelled exact pass ends the work here: the result is discarded anyway.
     if (result == Outcome::kNotApplicable) {
       switch (method) {
         case kDitherQuick:
           SetStatusTitle("Doing Quick Dither");
-          result = DitherQuick(rgb, width, height, red, green, blue, out.data());
+          result = DitherQuick(rgb, width, height, red, green, blue, out.data(), options);
           break;
         case kDitherBest:
           SetStatusTitle("Doing Best Dither");
-          result = DitherBest(rgb, width, height, limit, red, green, blue, out.data());
+          result = DitherBest(rgb, width, height, limit, red, green, blue, out.data(), options);
           break;
         case kDitherGray:
           SetStatusTitle("Doing Gray Dither");
@@ -933,7 +934,7 @@ int QuantizeTrueColor(const uint8_t* rgb, int32_t width, int32_t height, int lim
         case kDitherFine: {
           SetStatusTitle("Doing Fine Dither");
           const FineResult fine = ReduceFine(rgb, width, height, limit, red, green, blue,
-                                             out.data(), g_settings.showLoadProgress != 0);
+                                             out.data(), options.showLoadProgress != 0);
           result = fine == FineResult::kDone        ? Outcome::kDone
                    : fine == FineResult::kCancelled ? Outcome::kCancelled
                                                     : Outcome::kNoMemory;
@@ -941,7 +942,7 @@ int QuantizeTrueColor(const uint8_t* rgb, int32_t width, int32_t height, int lim
         }
         default:
           SetStatusTitle("Doing Slow Dither");
-          result = DitherSlow(rgb, width, height, limit, red, green, blue, out.data());
+          result = DitherSlow(rgb, width, height, limit, red, green, blue, out.data(), options);
           break;
       }
     }

@@ -17,7 +17,6 @@
 #include "platform/system_palette.h"
 #include "platform/threads.h"
 #include "core/memory.h"
-#include "settings/settings.h"
 #include "core/alerts.h"
 #include "core/app_paths.h"
 #include "core/picture.h"
@@ -244,8 +243,6 @@ bool LoadGoesOn(int, void*) { return !LoadCancelled(); }
 }  // namespace
 
 void BuildDitherTable(const std::string& ditherTablePath, const DitherTableBuildPacing& pacing) {
-  int32_t aggressive = g_settings.aggressivePalette;
-  g_settings.aggressivePalette = 0;
   for (int waited = 0; waited < pacing.startDelayMs && !StopSignalled(); waited += 50)
     SleepMs(pacing.startDelayMs - waited < 50 ? pacing.startDelayMs - waited : 50);
 
@@ -259,7 +256,6 @@ void BuildDitherTable(const std::string& ditherTablePath, const DitherTableBuild
   }
   area.Reset();
 
-  g_settings.aggressivePalette = aggressive;
   if (built) CurrentPlatform().SetStatusTitle(kDitherTableReadyTitle);
 }
 
@@ -368,7 +364,8 @@ inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 }  // namespace
 
 int DitherWithTable(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
-                    int32_t height, int32_t* colorCount, const DitherTable* table, uint32_t seed) {
+                    int32_t height, int32_t* colorCount, const DitherTable* table, uint32_t seed,
+                    bool showProgress) {
   if (!pixels || width <= 0 || height <= 0) return 1;
   const SystemPaletteSnapshot& snap = g_systemPaletteSnapshot;
   const SnapshotPlanes planes(snap);
@@ -442,7 +439,7 @@ int DitherWithTable(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue
     }
     std::swap(cur, nxt);
 
-    if (g_settings.showLoadProgress) {
+    if (showProgress) {
       int percent = static_cast<int>(static_cast<int64_t>(row) * 100 / height);
       if (percent > lastShown + 4) {
         SetStatusTitleF("FS Dither %d%% done.", percent);
@@ -461,7 +458,8 @@ int DitherWithTable(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue
 }
 
 int DitherToSystem(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
-                   int32_t height, int32_t* colorCount, const std::string& ditherTablePath) {
+                   int32_t height, int32_t* colorCount, bool showProgress,
+                   const std::string& ditherTablePath) {
   if (!pixels || width <= 0 || height <= 0) return 1;
   if (LoadCancelled()) return 2;
   Block area;
@@ -477,26 +475,21 @@ int DitherToSystem(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue,
     if (!ComputeDitherTable(g_systemPaletteSnapshot, *table, false, LoadGoesOn)) return 2;
     if (batch && !ditherTablePath.empty()) WriteDitherTable(ditherTablePath, *table);
   }
-  return DitherWithTable(pixels, red, green, blue, width, height, colorCount, table, DitherSeed());
+  return DitherWithTable(pixels, red, green, blue, width, height, colorCount, table, DitherSeed(),
+                         showProgress);
 }
 
 int DitherToSystem(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
-                   int32_t height, int32_t* colorCount) {
-  return DitherToSystem(pixels, red, green, blue, width, height, colorCount, g_paths.ditherTable);
+                   int32_t height, int32_t* colorCount, bool showProgress) {
+  return DitherToSystem(pixels, red, green, blue, width, height, colorCount, showProgress,
+                        g_paths.ditherTable);
 }
 
 int DitherCurrentPicture() {
-  int32_t progress = g_settings.showLoadProgress;
-  g_settings.showLoadProgress = 1;
-  int result;
-  {
-    std::lock_guard lock(PictureMutex());
-    result = DitherToSystem(g_picture.pixels.data(), g_picture.red, g_picture.green,
-                            g_picture.blue, g_picture.width, g_picture.height,
-                            &g_picture.colorCount);
-  }
-  g_settings.showLoadProgress = progress;
-  return result;
+  // The command shows its progress whatever "Show Load Progress" says.
+  std::lock_guard lock(PictureMutex());
+  return DitherToSystem(g_picture.pixels.data(), g_picture.red, g_picture.green, g_picture.blue,
+                        g_picture.width, g_picture.height, &g_picture.colorCount, true);
 }
 
 int MapToSystemByDistance(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue,

@@ -69,10 +69,12 @@ struct DitherTableBuildPacing {
 };
 
 // Thread body of the background table build (runs at idle priority in its own slot, so the
-// menus stay as they are and files can be loaded meanwhile): switches "Aggressive on Palette"
-// off, shows "Install is %d%% Done." per cell, writes the table to `ditherTablePath` (a file
-// that cannot be written is skipped silently), restores the option and shows "Pixavue is
-// ready!". Stops early without writing when its worker is asked to stop or the program ends.
+// menus stay as they are and files can be loaded meanwhile): shows "Install is %d%% Done." per
+// cell, writes the table to `ditherTablePath` (a file that cannot be written is skipped
+// silently) and shows "Pixavue is ready!". Stops early without writing when its worker is asked
+// to stop or the program ends. It changes no option: "Aggressive on Palette" is out of effect
+// while it runs because AggressivePaletteInEffect says so, so the user may toggle the option
+// meanwhile and keep the choice.
 void BuildDitherTable(const std::string& ditherTablePath, const DitherTableBuildPacing& pacing = {});
 // The same for the program's own table path (g_paths.ditherTable).
 void BuildDitherTable();
@@ -88,28 +90,32 @@ int LoadDitherTable(const std::string& path, DitherTable& table, bool report = t
 // full search used; in batch mode, and while the background build runs, it is computed instead
 // without a word (and in batch mode written to `ditherTablePath`). Afterwards every pixel
 // indexes the snapshot, red/green/blue hold its 256 colours and *colorCount is 256. Shows
-// "FS Dither %d%% done." while "Show Load Progress" is on. Polls LoadCancelled() per row.
+// "FS Dither %d%% done." when `showProgress` (the job's "Show Load Progress"). Polls
+// LoadCancelled() per row.
 // Returns 0; 1 when there are no pixels or no memory (nothing changed); 2 when it was stopped
 // (the pixels are then partly converted and the palette unchanged: the caller must not show
 // them).
 int DitherToSystem(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
-                   int32_t height, int32_t* colorCount, const std::string& ditherTablePath);
+                   int32_t height, int32_t* colorCount, bool showProgress,
+                   const std::string& ditherTablePath);
 // The same with the program's own table path (g_paths.ditherTable).
 int DitherToSystem(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
-                   int32_t height, int32_t* colorCount);
+                   int32_t height, int32_t* colorCount, bool showProgress);
 
 // The dither itself with a loaded table (null: no table, full search everywhere) and the seed of
 // the initial errors. The initial errors come from std::mt19937 seeded with `seed`: for each
 // slot 0..width+1 in turn, red, green, blue each get (next value mod 2048) - 1024.
 int DitherWithTable(uint8_t* pixels, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
-                    int32_t height, int32_t* colorCount, const DitherTable* table, uint32_t seed);
+                    int32_t height, int32_t* colorCount, const DitherTable* table, uint32_t seed,
+                    bool showProgress);
 
 // The seed rule of the dither: (milliseconds since system start / 10000) + 1.
 uint32_t DitherSeed();
 
-// The dither part of the "FS Dither" command on the current picture: "Show Load Progress" is
-// forced on for the duration, and PictureMutex() is held (the caller must not hold it) so that
-// the save worker never copies a half-converted picture.
+// The dither part of the "FS Dither" command on the current picture: it shows its progress
+// whatever "Show Load Progress" says (the option itself is left alone), and PictureMutex() is
+// held (the caller must not hold it) so that the save worker never copies a half-converted
+// picture.
 int DitherCurrentPicture();
 
 // Replaces every colour by the nearest snapshot colour (lowest index on ties) and installs the

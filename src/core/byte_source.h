@@ -2,12 +2,12 @@
 //
 // A ByteSource reads a file through a private buffer of the reader's chosen size, or a block of
 // memory. Reading never fails and never goes out of bounds: past the end it returns zeros and
-// sets the end-of-file flag, which readers turn into a truncation note.
+// sets the end-of-file flag, which readers turn into a truncation note. Large reads and rows read
+// with ReadRows go from the file straight to their place, without the buffer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,7 +27,7 @@ class ByteSource {
   // Reads from memory that outlives the source (not copied).
   void OpenMemory(const uint8_t* data, size_t size);
   void Close();
-  bool IsOpen() const { return file_ != nullptr || memory_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0 || memory_ != nullptr; }
 
   // Total size in bytes, position of the next byte, bytes left.
   uint64_t Size() const { return size_; }
@@ -51,6 +51,12 @@ class ByteSource {
   // Copies up to n bytes into dst; bytes beyond the end are zero-filled and set the flag.
   // Returns the number of real bytes copied.
   size_t Read(uint8_t* dst, size_t n);
+  // Reads `count` rows of `rowBytes` bytes that follow each other in the input into
+  // first, first + step, first + 2 * step, ... (a negative step fills upwards, as pictures stored
+  // bottom row first need). Whatever the buffer still holds is copied; the rest goes from the
+  // file straight into the rows, many rows a system call. Bytes beyond the end are zero-filled
+  // and set the flag. Returns the number of real bytes read.
+  size_t ReadRows(uint8_t* first, ptrdiff_t step, size_t rowBytes, size_t count);
   // Skips n bytes (sets the flag when that passes the end).
   void Skip(uint64_t n);
   // Moves to an absolute position; positions past the end set the flag and read zeros.
@@ -64,7 +70,11 @@ class ByteSource {
   uint8_t GetSlow();
   bool Refill();  // loads the buffer at the current position; false at end of data
 
-  FILE* file_ = nullptr;
+  // Reads straight from the file at the current position into the pieces (a size_t
+  // each in `sizes`, destinations in `pieces`), past the buffer. Returns the bytes read.
+  size_t ReadFileDirect(uint8_t* const* pieces, const size_t* sizes, size_t count);
+
+  int fd_ = -1;
   const uint8_t* memory_ = nullptr;
   std::vector<uint8_t> storage_;
   const uint8_t* buffer_ = nullptr;  // storage_ for files, memory_ for memory

@@ -95,6 +95,16 @@ enum CommandId : int {
   kCmdUnIconify = 1041,
   kCmdFloat = 1042,
 
+  // Additions beyond the original command set: moving through the current folder, full screen
+  // and the main window's help on keys the original program left unbound.
+  kCmdFolderNext = 3001,
+  kCmdFolderPrevious = 3002,
+  kCmdFolderFirst = 3003,
+  kCmdFolderLast = 3004,
+  kCmdFullScreen = 3005,
+  kCmdLeaveFullScreen = 3006,
+  kCmdMainWindowHelp = 3007,
+
   // Ids of other windows that their own key tables bind (the main window's dispatcher does
   // not handle them): the Open File dialog's "P" and "N" buttons and its minimise key, and
   // the paste-into placement dialog's moves and sizes.

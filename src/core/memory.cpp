@@ -1,6 +1,7 @@
 #include "core/memory.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +21,53 @@ std::atomic<int32_t> g_swapperCheck{0};
 namespace {
 std::atomic<CommittableMemoryQuery> g_memoryQuery{nullptr};
 constexpr int kNoMemory = 8;  // the system's "not enough memory"
+
+constexpr size_t kHugePage = kHugeBlockThreshold;
+
+// A mapping of its own for `size` bytes, aligned to a huge page and rounded up to whole huge
+// pages, with the kernel asked to use huge pages for it. Fresh anonymous pages are zero.
+uint8_t* MapHugeBlock(size_t size, size_t& mapped) {
+  if (size > SIZE_MAX - 2 * kHugePage) return nullptr;
+  const size_t length = (size + kHugePage - 1) & ~(kHugePage - 1);
+  // Map one huge page more than needed and trim both ends to the alignment.
+  const size_t over = length + kHugePage;
+  void* p = mmap(nullptr, over, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  const size_t tail = over - (aligned - start) - length;
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + length), tail);
+  // Only advice: without transparent huge pages the block works with small pages.
+  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  mapped = length;
+  return reinterpret_cast<uint8_t*>(aligned);
+}
+}  // namespace
+
+void BlockDeleter::operator()(uint8_t* p) const noexcept {
+  if (!p) return;
+  if (mapped)
+    munmap(p, mapped);
+  else
+    std::free(p);
+}
+
+Block Block::Allocate(size_t size, BlockFill fill) {
+  Block b;
+  if (kHugeBlocksMapped && size >= kHugeBlockThreshold) {
+    size_t mapped = 0;
+    uint8_t* p = MapHugeBlock(size, mapped);
+    if (!p) return b;
+    b.data_ = std::unique_ptr<uint8_t[], BlockDeleter>(p, BlockDeleter{mapped});
+  } else {
+    void* p = fill == BlockFill::kZeros ? std::calloc(size ? size : 1, 1)
+                                          : std::malloc(size ? size : 1);
+    if (!p) return b;
+    b.data_.reset(static_cast<uint8_t*>(p));
+  }
+  b.size_ = size;
+  return b;
 }
 
 bool QueryCommittableMemory(uint64_t& bytes) {
@@ -49,7 +97,7 @@ bool QueryCommittableMemory(uint64_t& bytes) {
 
 void SetCommittableMemoryQueryForTesting(CommittableMemoryQuery query) { g_memoryQuery = query; }
 
-int CheckSwapperSpace(Block& out, size_t size) {
+int CheckSwapperSpace(Block& out, size_t size, BlockFill fill) {
   out.Reset();
   if (SwapperCheckOn() && size > kSwapperCheckThreshold) {
     uint64_t free = 0;
@@ -74,10 +122,8 @@ int CheckSwapperSpace(Block& out, size_t size) {
       }
     }
   }
-  void* p = std::calloc(size ? size : 1, 1);
-  if (!p) return kNoMemory;
-  out = Block::Adopt(static_cast<uint8_t*>(p), size);
-  return 0;
+  out = Block::Allocate(size, fill);
+  return out ? 0 : kNoMemory;
 }
 
 std::string TempDirectory() {

@@ -14,11 +14,38 @@
 
 namespace pixavue {
 
-struct FreeDeleter {
-  void operator()(uint8_t* p) const noexcept { std::free(p); }
+// Blocks of at least this size are mapped on their own, aligned to and rounded up to whole
+// 2 MiB pages, and the kernel is asked to back them with huge pages (transparent huge pages are
+// in "madvise" mode on most distributions): a 17.9-megapixel picture then costs nine page faults
+// instead of 4,400. Smaller blocks come from the heap.
+constexpr size_t kHugeBlockThreshold = size_t{2} << 20;
+// AddressSanitizer checks heap blocks only: its builds keep every block on the heap, so that
+// reads and writes past a picture's end are still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHugeBlocksMapped = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHugeBlocksMapped = false;
+#else
+constexpr bool kHugeBlocksMapped = true;
+#endif
+#else
+constexpr bool kHugeBlocksMapped = true;
+#endif
+
+// Releases a block the way it was allocated: `mapped` is the length of its own mapping, 0 for
+// blocks from the heap (malloc, calloc).
+struct BlockDeleter {
+  size_t mapped = 0;
+  void operator()(uint8_t* p) const noexcept;
 };
 
-// An owned, zero-filled byte block. Empty when default-constructed or after Reset().
+// Whether a new block must be zero-filled. Blocks the caller overwrites completely (copies,
+// transformation results) may skip the zeroing where it would cost anything: heap blocks then
+// come from malloc instead of calloc. Large mapped blocks are fresh pages, zero either way.
+enum class BlockFill { kZeros, kUninitialized };
+
+// An owned byte block. Empty when default-constructed or after Reset().
 class Block {
  public:
   Block() = default;
@@ -37,11 +64,6 @@ class Block {
     data_.reset();
     size_ = 0;
   }
-  // Gives up ownership (the caller frees with std::free).
-  uint8_t* Release() {
-    size_ = 0;
-    return data_.release();
-  }
   // Takes ownership of a block that was allocated with malloc/calloc.
   static Block Adopt(uint8_t* p, size_t n) {
     Block b;
@@ -49,9 +71,13 @@ class Block {
     b.size_ = p ? n : 0;
     return b;
   }
+  // A block of `size` bytes (at least one byte is allocated), huge-page backed from
+  // kHugeBlockThreshold on; empty when memory runs out. No swapper check: picture-sized
+  // buffers go through CheckSwapperSpace.
+  static Block Allocate(size_t size, BlockFill fill = BlockFill::kZeros);
 
  private:
-  std::unique_ptr<uint8_t[], FreeDeleter> data_;
+  std::unique_ptr<uint8_t[], BlockDeleter> data_;
   size_t size_ = 0;
 };
 
@@ -69,8 +95,9 @@ constexpr uint64_t kSwapperCheckMargin = 4000000;
 // request is larger than 1,000,000 bytes, compares it with the memory the system can still
 // commit and asks whether to end the program when it is short; on Yes the program begins to end
 // (through the main window, exit code 1) and the allocation fails. Returns 0 and stores a
-// zero-filled block of exactly `size` bytes in `out`, or a non-zero error (out is then empty).
-int CheckSwapperSpace(Block& out, size_t size);
+// zero-filled block of exactly `size` bytes in `out` (left as it comes with kUninitialized, for
+// callers that write every byte), or a non-zero error (out is then empty).
+int CheckSwapperSpace(Block& out, size_t size, BlockFill fill = BlockFill::kZeros);
 
 // Memory the system can still commit (MemAvailable + SwapFree of /proc/meminfo), in bytes.
 // Returns false when it cannot be determined. Replaceable for tests.

@@ -5,7 +5,7 @@ namespace pixavue {
 ThreadSlot g_loadSlot("load");
 ThreadSlot g_saveSlot("save");
 ThreadSlot g_floatSlot("float");
-ThreadSlot g_slideShowSlot("slide show");
+ThreadSlot g_slidePlayerSlot("slide show");
 ThreadSlot g_systemColorSlot("system colours");
 ThreadSlot g_smoothingSlot("smoothing");
 ThreadSlot g_scriptSlot("script");
@@ -14,7 +14,7 @@ ThreadSlot g_ditherTableSlot("dither table");
 
 bool StopAllWorkers(std::chrono::milliseconds timeout) {
   BeginShutdown();
-  ThreadSlot* slots[] = {&g_floatSlot,       &g_saveSlot,      &g_loadSlot,   &g_slideShowSlot,
+  ThreadSlot* slots[] = {&g_floatSlot,       &g_saveSlot,      &g_loadSlot,   &g_slidePlayerSlot,
                          &g_systemColorSlot, &g_smoothingSlot, &g_scriptSlot, &g_pipeSlot,
                          &g_ditherTableSlot};
   for (ThreadSlot* slot : slots)

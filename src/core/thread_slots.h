@@ -8,7 +8,7 @@ namespace pixavue {
 extern ThreadSlot g_loadSlot;         // load thread
 extern ThreadSlot g_saveSlot;         // save worker
 extern ThreadSlot g_floatSlot;        // keep-on-top thread
-extern ThreadSlot g_slideShowSlot;    // slide-show player
+extern ThreadSlot g_slidePlayerSlot;  // slide-show player
 extern ThreadSlot g_systemColorSlot;  // dither to the system colours
 extern ThreadSlot g_smoothingSlot;    // smoothing
 extern ThreadSlot g_scriptSlot;       // script runner

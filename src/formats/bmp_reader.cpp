@@ -267,7 +267,7 @@ int BmpPaletteSize(int depth) {
 }
 
 Block DecodeBmpBits(ByteSource& bits, const BmpBitsFormat& format, uint8_t* red, uint8_t* green,
-                    uint8_t* blue, bool* truncated) {
+                    uint8_t* blue, bool* truncated, const Settings& options) {
   if (truncated) *truncated = false;
   if (!SupportedFormat(format.compression, format.depth)) {
     if (format.compression == kBmpUncompressed || format.compression == kBmpBitFields)
@@ -292,22 +292,23 @@ Block DecodeBmpBits(ByteSource& bits, const BmpBitsFormat& format, uint8_t* red,
   if (truncated) *truncated = bits.Eof();
   if (!direct) return out;
   return ReduceTrueColor(out, format.width, format.height, red, green, blue,
-                         g_settings.ditherMethod, nullptr);
+                         options.ditherMethod, nullptr, options);
 }
 
 Block LoadBMP(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-              uint8_t* blue, int32_t* colorCount, PictureInfo* info) {
+              uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options) {
   ByteSource source;
   if (!source.OpenFile(path, kReadBuffer)) {
     ReaderError("BMP Read Error", "Couldn't open file");
     return Block();
   }
-  return LoadBMPFromSource(source, path, width, height, red, green, blue, colorCount, info);
+  return LoadBMPFromSource(source, path, width, height, red, green, blue, colorCount, info,
+                           options);
 }
 
 Block LoadBMPFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,
                         uint8_t* red, uint8_t* green, uint8_t* blue, int32_t* colorCount,
-                        PictureInfo* info) {
+                        PictureInfo* info, const Settings& options) {
   PictureInfo scratch;
   if (!info) info = &scratch;
   const uint64_t fileSize = src.Size();
@@ -411,12 +412,12 @@ Block LoadBMPFromSource(ByteSource& src, const char* path, int32_t* width, int32
   src.Seek(pixelOffset);
 
   const int percentStep = static_cast<int>(fileSize / kReadBuffer);
-  src.SetRefillHook([percentStep](int refills) {
+  src.SetRefillHook([percentStep, &options](int refills) {
     if (refills > 0 && percentStep > 0)
-      ShowProgress("BMP %d%% read.", std::min(refills * 100 / percentStep, 100));
+      ShowProgress(options, "BMP %d%% read.", std::min(refills * 100 / percentStep, 100));
   });
   bool truncated = false;
-  Block pixels = DecodeBmpBits(src, f, red, green, blue, &truncated);
+  Block pixels = DecodeBmpBits(src, f, red, green, blue, &truncated, options);
   src.SetRefillHook(nullptr);
   if (pixels.empty() || LoadCancelled()) return Block();
 

@@ -10,6 +10,7 @@
 #include "core/byte_source.h"
 #include "core/memory.h"
 #include "core/picture.h"
+#include "settings/settings.h"
 
 namespace pixavue {
 
@@ -40,8 +41,8 @@ int BmpPaletteSize(int depth);
 // memory block) into a width x height index buffer, bottom row first.
 // - Indexed depths give the pixel values as they are (always < BmpPaletteSize(depth)); the
 //   palette arrays are not touched.
-// - Direct colour is reduced to 256 colours by QuantizeTrueColor with Settings.ditherMethod;
-//   the resulting palette is written into red, green and blue.
+// - Direct colour is reduced to 256 colours by QuantizeTrueColor with the options'
+//   ditherMethod; the resulting palette is written into red, green and blue.
 // - Missing data reads as zero; *truncated (when not null) tells whether the bits ended early.
 // - A run-length delta that leaves the picture shows "Invalid Bitmap Data" (BMP Error) and
 //   gives the part decoded so far. Runs, and a delta right after a row filled to its end, go
@@ -51,17 +52,17 @@ int BmpPaletteSize(int depth);
 // was cancelled (the user has been told, when warnings are on, except for a
 // cancel).
 Block DecodeBmpBits(ByteSource& bits, const BmpBitsFormat& format, uint8_t* red, uint8_t* green,
-                    uint8_t* blue, bool* truncated);
+                    uint8_t* blue, bool* truncated, const Settings& options);
 
 // The BMP ReaderFn. Sets the colour count to the colour table size (2, 4, 16 or 256), or to 0
 // for direct colour (the palette is then the one chosen by QuantizeTrueColor).
 Block LoadBMP(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-              uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+              uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options);
 
 // The same, reading from an open source (a file or memory); `path` only names it in the info
 // texts. Progress follows the source's buffer refills.
 Block LoadBMPFromSource(ByteSource& source, const char* path, int32_t* width, int32_t* height,
                         uint8_t* red, uint8_t* green, uint8_t* blue, int32_t* colorCount,
-                        PictureInfo* info);
+                        PictureInfo* info, const Settings& options);
 
 }  // namespace pixavue

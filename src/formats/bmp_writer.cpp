@@ -145,7 +145,8 @@ void PackRow(const uint8_t* p, int32_t w, int bits, uint8_t* out, size_t bytes) 
 }  // namespace
 
 int WriteBMP(const char* path, const uint8_t* pixels, int32_t width, int32_t height,
-             const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t colorCount) {
+             const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t colorCount,
+             const Settings& options) {
   if (!path || !pixels || width < 1 || height < 1) {
     SaveError("Couldn't write save file.");
     return kWriteFailed;
@@ -160,13 +161,13 @@ int WriteBMP(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
   } else if (k <= 16) {
     bits = 4;
     entries = 16;
-    if (g_settings.rleEncode) compression = 2;
+    if (options.rleEncode) compression = 2;
   } else {
     bits = 8;
     entries = 256;
-    if (g_settings.rleEncode) compression = 1;
+    if (options.rleEncode) compression = 1;
   }
-  const bool os2 = g_settings.saveFormat == kSaveOs2Bmp;
+  const bool os2 = options.saveFormat == kSaveOs2Bmp;
   const uint32_t headerBytes = os2 ? 78 : 54;
   const size_t stride = ((static_cast<size_t>(bits) * width + 31) / 32) * 4;
 
@@ -212,6 +213,7 @@ int WriteBMP(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
   std::vector<uint8_t> codes;
   codes.reserve(2 * static_cast<size_t>(width) + 16);
   for (int32_t y = 0; y < height && !file.Failed(); ++y) {
+    if (WriteStopped()) return kWriteStopped;
     const uint8_t* row = pixels + static_cast<size_t>(y) * width;
     if (bits == 8) {
       if (compression == 1) {

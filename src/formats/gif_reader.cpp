@@ -144,9 +144,10 @@ class PixelSink {
 // Decodes the joined code data of one image (GIF89a appendix F: variable-length codes, least
 // significant bit first, a clear and an end code after the roots). Pixel values are ANDed with
 // `colorMask`. Returns when the image is complete, the end code or the end of the data is met,
-// the load is cancelled, or the data makes no sense (output stack full).
+// the load is cancelled, or the data makes no sense (output stack full). `progress`: show the
+// progress texts.
 void DecodeLzw(LzwTables& t, const uint8_t* data, size_t dataBytes, int minCodeSize,
-               uint8_t colorMask, PixelSink& sink) {
+               uint8_t colorMask, PixelSink& sink, bool progress) {
   const int clearCode = 1 << minCodeSize;
   std::memset(t.prefix, 0, sizeof t.prefix);
   std::memset(t.suffix, 0, sizeof t.suffix);
@@ -165,7 +166,6 @@ void DecodeLzw(LzwTables& t, const uint8_t* data, size_t dataBytes, int minCodeS
   uint64_t bitPos = 0;
 
   // Progress after every code, each time another tenth of the pixels is reached.
-  const bool progress = g_settings.showLoadProgress != 0;
   const uint64_t total = sink.total();
   int tenth = 0;
   uint64_t nextProgress = progress ? 0 : UINT64_MAX;
@@ -262,14 +262,15 @@ void DecodeLzw(LzwTables& t, const uint8_t* data, size_t dataBytes, int minCodeS
 
 // Everything one call of the reader works with.
 struct GifLoad {
-  GifLoad(ByteSource& s, PictureInfo& i, uint8_t* r, uint8_t* gr, uint8_t* b)
-      : src(s), info(i), red(r), green(gr), blue(b) {}
+  GifLoad(ByteSource& s, PictureInfo& i, uint8_t* r, uint8_t* gr, uint8_t* b, const Settings& o)
+      : src(s), info(i), red(r), green(gr), blue(b), options(o) {}
 
   ByteSource& src;
   PictureInfo& info;
   uint8_t* red;
   uint8_t* green;
   uint8_t* blue;
+  const Settings& options;
   int screenColors = 0;         // 2^(bits) from the logical screen descriptor
   bool hasGlobalMap = false;
   uint8_t workRed[256] = {};    // the global map, or the EGA colours when there is none
@@ -417,7 +418,7 @@ bool ReadImage(GifLoad& g, const ImageDescriptor& d, Block& pixels, int& colors)
   // Code sizes outside 1..11 leave no room for a 12-bit table: nothing can be decoded.
   if (minCodeSize >= 1 && minCodeSize <= kMaxCodeWidth - 1)
     DecodeLzw(g.tables, codes.data(), codeBytes, minCodeSize, static_cast<uint8_t>(colors - 1),
-              sink);
+              sink, g.options.showLoadProgress != 0);
   if (!sink.Full() && !LoadCancelled()) {
     // The pixels never decoded stay 0 (the buffer starts cleared).
     SetNote(g.info, "%s", kTruncatedCodes);
@@ -467,35 +468,33 @@ std::string ReservePartName(int& next, bool& reserved) {
 
 // Writes one image of a broken-apart file (top row first in `pixels`, turned bottom row first
 // here) as an uncompressed OS/2 bitmap "mpgifNN.bmp" in the current folder, with the next free
-// number of the series.
+// number of the series. The BMP writer gets a copy of the load's options that asks for that
+// form (Os2BitmapOptions); the options in force are not touched.
 void WritePart(int& nextNumber, uint8_t* pixels, int32_t width, int32_t height,
-               const uint8_t* red, const uint8_t* green, const uint8_t* blue) {
+               const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+               const Settings& options) {
   FlipPicture(pixels, width, height, 1);
   bool reserved = false;
   const std::string name = ReservePartName(nextNumber, reserved);
   if (name.empty()) return;
-  const int32_t savedFormat = g_settings.saveFormat;
-  const int32_t savedRle = g_settings.rleEncode;
-  g_settings.saveFormat = kSaveOs2Bmp;
-  g_settings.rleEncode = 0;
-  if (WriteBMP(name.c_str(), pixels, width, height, red, green, blue, 256) != 0 && reserved) {
+  if (WriteBMP(name.c_str(), pixels, width, height, red, green, blue, 256,
+               Os2BitmapOptions(options)) != 0 &&
+      reserved) {
     struct stat st;
     if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
       unlink(name.c_str());
   }
-  g_settings.saveFormat = savedFormat;
-  g_settings.rleEncode = savedRle;
 }
 
 }  // namespace
 
 Block LoadGIFFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,
                         uint8_t* red, uint8_t* green, uint8_t* blue, int32_t* colorCount,
-                        PictureInfo* info) {
+                        PictureInfo* info, const Settings& options) {
   SetFileNameText(*info, path);
   const uint64_t fileSize = src.Size();
 
-  GifLoad g(src, *info, red, green, blue);
+  GifLoad g(src, *info, red, green, blue, options);
 
   uint8_t signature[6];
   src.Read(signature, sizeof signature);
@@ -549,7 +548,8 @@ Block LoadGIFFromSource(ByteSource& src, const char* path, int32_t* width, int32
           if (!AskYesNo("GIF Question", kBreakApartQuestion)) break;
           breakApart = true;
         }
-        WritePart(partNumber, pixels.data(), pictureWidth, pictureHeight, red, green, blue);
+        WritePart(partNumber, pixels.data(), pictureWidth, pictureHeight, red, green, blue,
+                  options);
         pixels.Reset();
       }
       if (!ReadImage(g, d, pixels, colors)) return {};
@@ -580,7 +580,7 @@ Block LoadGIFFromSource(ByteSource& src, const char* path, int32_t* width, int32
   if (LoadCancelled()) return {};
 
   if (breakApart) {
-    WritePart(partNumber, pixels.data(), pictureWidth, pictureHeight, red, green, blue);
+    WritePart(partNumber, pixels.data(), pictureWidth, pictureHeight, red, green, blue, options);
   } else {
     FlipPicture(pixels.data(), pictureWidth, pictureHeight, 1);
   }
@@ -591,13 +591,13 @@ Block LoadGIFFromSource(ByteSource& src, const char* path, int32_t* width, int32
 }
 
 Block LoadGIF(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-              uint8_t* blue, int32_t* colorCount, PictureInfo* info) {
+              uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options) {
   ByteSource src;
   if (!src.OpenFile(path, kReadBufferSize)) {
     ReaderAlert(": LoadGIF() - unable to open file '%s'\n", path);
     return {};
   }
-  return LoadGIFFromSource(src, path, width, height, red, green, blue, colorCount, info);
+  return LoadGIFFromSource(src, path, width, height, red, green, blue, colorCount, info, options);
 }
 
 }  // namespace pixavue

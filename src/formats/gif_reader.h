@@ -17,11 +17,11 @@ namespace pixavue {
 
 // A ReaderFn. Sets the colour count to the size of the colour map of the image returned.
 Block LoadGIF(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-              uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+              uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options);
 
 // Decodes a GIF from any byte source (a file or memory); `path` names it in the texts.
 Block LoadGIFFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,
                         uint8_t* red, uint8_t* green, uint8_t* blue, int32_t* colorCount,
-                        PictureInfo* info);
+                        PictureInfo* info, const Settings& options);
 
 }  // namespace pixavue

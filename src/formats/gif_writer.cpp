@@ -47,16 +47,19 @@ void MergeColors(const uint8_t* red, const uint8_t* green, const uint8_t* blue, 
   }
 }
 
+// Each sub-block (254 bytes of codes, a few rows' worth at most) is also the encoder's stop
+// check.
 bool WriteToFile(void* context, const uint8_t* bytes, size_t size) {
   AtomicFile& file = *static_cast<AtomicFile*>(context);
   file.Write(bytes, size);
-  return !file.Failed();
+  return !file.Failed() && !WriteStopped();
 }
 
 }  // namespace
 
 int WriteGIF(const char* path, const uint8_t* pixels, int32_t width, int32_t height,
-             const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t colorCount) {
+             const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t colorCount,
+             const Settings& options) {
   AtomicFile file(kOutputBufferSize);
   if (!path || !pixels || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
     WriterError(kErrorTitle, "Couldn't write save file.", file);
@@ -69,7 +72,7 @@ int WriteGIF(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
 
   static constexpr uint8_t kBlackWhite[2] = {0, 255};
   int colors = std::clamp(colorCount, 1, 256);
-  if (g_settings.saveColors == kSaveBwDithered) {
+  if (options.saveColors == kSaveBwDithered) {
     red = green = blue = kBlackWhite;
     colors = 2;
   }
@@ -86,7 +89,7 @@ int WriteGIF(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
   file.Put(static_cast<uint8_t>(0xF0 | (bits - 1)));
   file.Put(0);  // background index
   file.Put(0);  // aspect ratio
-  const bool grey = g_settings.saveColors == kSaveGrayscale;
+  const bool grey = options.saveColors == kSaveGrayscale;
   for (int i = 0; i < mapSize; ++i) {
     if (grey) {
       const uint8_t g = GreyOf(merged.red[i], merged.green[i], merged.blue[i]);
@@ -112,6 +115,8 @@ int WriteGIF(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
   if (EncodeGifLzw(pixels, count, merged.map, minCodeSize, WriteToFile, &file)) {
     file.Put(0);
     file.Put(';');
+  } else if (!file.Failed()) {
+    return kWriteStopped;
   }
   if (!file.Commit()) {
     WriterError(kErrorTitle, "Couldn't write save file.", file);

@@ -50,6 +50,7 @@ struct SourceManager {
 
 struct ProgressMonitor {
   jpeg_progress_mgr pub;
+  const std::atomic<bool>* stop;  // a preview's own stop flag, or null
   bool show;
   int lastPercent;
   int lastPass;
@@ -94,7 +95,7 @@ void ReportProgress(j_common_ptr cinfo) {
       SetStatusTitleF("JPEG  %d%% pass: %d of %d", p->lastPercent, pass, total);
     }
   }
-  if (LoadCancelled()) {
+  if (LoadCancelled() || (p->stop && p->stop->load(std::memory_order_relaxed))) {
     ErrorManager* err = ErrorsOf(cinfo);
     err->cancelled = true;
     std::longjmp(err->returnPoint, 1);
@@ -223,15 +224,15 @@ class DestroyOnExit {
   j_decompress_ptr cinfo_;
 };
 
-OutputMode ChooseOutput(jpeg_decompress_struct& cinfo) {
+OutputMode ChooseOutput(jpeg_decompress_struct& cinfo, const Settings& options) {
   if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
     cinfo.out_color_space = JCS_GRAYSCALE;
     cinfo.quantize_colors = FALSE;
     return OutputMode::kGrey;
   }
   cinfo.out_color_space = JCS_RGB;
-  const bool onePass = g_settings.displaySystemPalette || g_settings.jpegDither == kDitherQuick;
-  if (onePass || g_settings.jpegDither == kDitherBuiltIn) {
+  const bool onePass = options.displaySystemPalette || options.jpegDither == kDitherQuick;
+  if (onePass || options.jpegDither == kDitherBuiltIn) {
     cinfo.quantize_colors = TRUE;
     cinfo.two_pass_quantize = onePass ? FALSE : TRUE;
     cinfo.desired_number_of_colors = 256;
@@ -253,14 +254,20 @@ OutputMode ChooseOutput(jpeg_decompress_struct& cinfo) {
 //   2^16) narrows by at least Qe >= 1 a decision and gives out a bit each time it halves
 //   (T.81 D.1), so at best 2^15 decisions a bit: 2^18 blocks, 2^24 samples a byte. This bound
 //   refuses only files of a few bytes.
-bool ScanDataPlausible(const jpeg_decompress_struct& cinfo, uint64_t available) {
+uint64_t ClaimedSamples(const jpeg_decompress_struct& cinfo) {
   uint64_t blocks = 0;
   for (int c = 0; c < cinfo.num_components; ++c) {
     const jpeg_component_info& comp = cinfo.comp_info[c];
     blocks += uint64_t{comp.width_in_blocks} * comp.height_in_blocks;
   }
-  const uint64_t ratio = cinfo.arith_code ? uint64_t{1} << 24 : cinfo.progressive_mode ? 512 : 256;
-  return CheckClaimedData(available, blocks * 64, ratio, cinfo.image_width, cinfo.image_height, kErrorTitle);
+  return blocks * 64;
+}
+uint64_t BestRatio(const jpeg_decompress_struct& cinfo) {
+  return cinfo.arith_code ? uint64_t{1} << 24 : cinfo.progressive_mode ? 512 : 256;
+}
+bool ScanDataPlausible(const jpeg_decompress_struct& cinfo, uint64_t available) {
+  return CheckClaimedData(available, ClaimedSamples(cinfo), BestRatio(cinfo), cinfo.image_width,
+                          cinfo.image_height, kErrorTitle);
 }
 
 // The Orientation of the first APP1 segment that holds EXIF data.
@@ -274,7 +281,8 @@ int OrientationOf(const jpeg_decompress_struct& cinfo) {
 }
 
 DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t end,
-                        std::vector<JOCTET>& inputBuffer, bool upright, DecodeOutput& out) {
+                        std::vector<JOCTET>& inputBuffer, bool upright, DecodeOutput& out,
+                        const Settings& options) {
   std::memset(&d, 0, sizeof d);
   d.keepExif = upright;
   jpeg_decompress_struct& cinfo = d.cinfo;
@@ -296,7 +304,7 @@ DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t 
   d.src.bufferSize = inputBuffer.size();
   cinfo.src = &d.src.pub;
   d.progress.pub.progress_monitor = ReportProgress;
-  d.progress.show = g_settings.showLoadProgress != 0;
+  d.progress.show = options.showLoadProgress != 0;
   d.progress.lastPercent = d.progress.lastPass = d.progress.lastTotal = -1;
   cinfo.progress = &d.progress.pub;
 
@@ -304,7 +312,7 @@ DecodeResult DecodeOnce(Decoder& d, ByteSource& bytes, uint64_t start, uint64_t 
 
   if (RunLibjpeg(&d, Stage::kHeader, nullptr, 0) != 0) return stopped();
   if (upright) out.orientation = OrientationOf(cinfo);
-  out.mode = ChooseOutput(cinfo);
+  out.mode = ChooseOutput(cinfo, options);
   if (RunLibjpeg(&d, Stage::kDimensions, nullptr, 0) != 0) return stopped();
   if (!CheckPictureSize(cinfo.output_width, cinfo.output_height, kErrorTitle)) return DecodeResult::kRefused;
   // The first scan's data starts where the library stopped reading the header.
@@ -381,14 +389,16 @@ uint64_t LastMarkerStart(ByteSource& bytes, uint64_t start, uint64_t end) {
 }  // namespace
 
 Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, int32_t* height,
-                         uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info) {
+                         uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                         const Settings& options) {
   const uint64_t start = bytes.Tell();
   const uint64_t size = bytes.Size();
   std::vector<JOCTET> inputBuffer(kInputBufferSize);
   Decoder decoder;
   DecodeOutput out;
-  const bool upright = g_settings.ignoreExifOrientation == 0;
-  DecodeResult result = DecodeOnce(decoder, bytes, start, size, inputBuffer, upright, out);
+  const bool upright = options.ignoreExifOrientation == 0;
+  DecodeResult result =
+      DecodeOnce(decoder, bytes, start, size, inputBuffer, upright, out, options);
 
   // A file cut inside a marker segment (a table or scan header of a later progressive scan)
   // makes the library fail on the end-of-image marker it is given in place of the missing
@@ -400,7 +410,7 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
     const uint64_t cut = LastMarkerStart(bytes, start, size);
     if (cut > start) {
       DecodeOutput retry;
-      result = DecodeOnce(decoder, bytes, start, cut, inputBuffer, upright, retry);
+      result = DecodeOnce(decoder, bytes, start, cut, inputBuffer, upright, retry, options);
       if (result == DecodeResult::kDone) out = std::move(retry);
     }
     if (result == DecodeResult::kLibraryError) std::memcpy(decoder.err.message, firstMessage, sizeof firstMessage);
@@ -418,8 +428,9 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
     return Block();
   }
   if (out.mode == OutputMode::kTrueColor) {
-    pixels = ReduceTrueColor(pixels, out.width, out.height, out.red, out.green, out.blue, g_settings.jpegDither,
-                             g_settings.showLoadProgress ? "JPEG Quantizing colors, takes awhile" : nullptr);
+    const char* phase = options.showLoadProgress ? "JPEG Quantizing colors, takes awhile" : nullptr;
+    pixels = ReduceTrueColor(pixels, out.width, out.height, out.red, out.green, out.blue,
+                             options.jpegDither, phase, options);
     if (pixels.empty()) return Block();
     FlipPicture(pixels.data(), out.width, out.height, 1);
   }
@@ -439,11 +450,102 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
   return pixels;
 }
 
+bool DecodeJpegPreview(const char* path, int32_t fitWidth, int32_t fitHeight, bool upright,
+                       const std::atomic<bool>& stop, JpegPreview& out) {
+  ByteSource bytes;
+  if (fitWidth < 1 || fitHeight < 1 || !bytes.OpenFile(path, kInputBufferSize)) return false;
+  std::vector<JOCTET> inputBuffer(kInputBufferSize);
+  Decoder d;
+  std::memset(&d, 0, sizeof d);
+  d.keepExif = upright;
+  jpeg_decompress_struct& cinfo = d.cinfo;
+  cinfo.err = JpegStandardErrors(&d.err);
+  d.err.pub.output_message = JpegDiscardMessage;
+  if (RunLibjpeg(&d, Stage::kCreate, nullptr, 0) != 0) return false;
+  DestroyOnExit destroy(&cinfo);
+  d.src.pub.init_source = InitSource;
+  d.src.pub.fill_input_buffer = FillInputBuffer;
+  d.src.pub.skip_input_data = SkipInputData;
+  d.src.pub.resync_to_restart = jpeg_resync_to_restart;
+  d.src.pub.term_source = TermSource;
+  d.src.bytes = &bytes;
+  d.src.end = bytes.Size();
+  d.src.buffer = inputBuffer.data();
+  d.src.bufferSize = inputBuffer.size();
+  cinfo.src = &d.src.pub;
+  d.progress.pub.progress_monitor = ReportProgress;
+  d.progress.stop = &stop;
+  cinfo.progress = &d.progress.pub;
+  if (RunLibjpeg(&d, Stage::kHeader, nullptr, 0) != 0) return false;
+  // Turned upright as the picture will be: its size as shown.
+  const int orientation = upright ? OrientationOf(cinfo) : 1;
+  const bool turned = orientation >= 5 && orientation <= 8;
+  const int64_t w = turned ? cinfo.image_height : cinfo.image_width;
+  const int64_t h = turned ? cinfo.image_width : cinfo.image_height;
+  if (!PictureSizeOk(w, h)) return false;
+
+  // The picture fitted into the area, aspect kept; the smallest scale that gives at least two
+  // thirds of that size (a preview may be a little blurred, not slow).
+  const double fit = std::min(static_cast<double>(fitWidth) / w, static_cast<double>(fitHeight) / h);
+  unsigned denominator = 0;
+  for (unsigned candidate : {8u, 4u, 2u}) {
+    if (fit * candidate <= 1.5) {
+      denominator = candidate;
+      break;
+    }
+  }
+  if (denominator == 0) return false;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = denominator;
+  cinfo.dct_method = JDCT_IFAST;
+  cinfo.do_fancy_upsampling = FALSE;
+  cinfo.do_block_smoothing = FALSE;
+  const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  if (!grey) {
+    cinfo.quantize_colors = TRUE;
+    cinfo.two_pass_quantize = FALSE;
+    cinfo.desired_number_of_colors = 256;
+    cinfo.dither_mode = JDITHER_ORDERED;
+  }
+  if (RunLibjpeg(&d, Stage::kDimensions, nullptr, 0) != 0) return false;
+  int32_t pw = static_cast<int32_t>(cinfo.output_width), ph = static_cast<int32_t>(cinfo.output_height);
+  const uint64_t scanStart = bytes.Tell() - d.src.pub.bytes_in_buffer;
+  if (!ClaimPlausible(bytes.Size() > scanStart ? bytes.Size() - scanStart : 0, ClaimedSamples(cinfo),
+                      BestRatio(cinfo)))
+    return false;
+  cinfo.mem->max_memory_to_use = kLibraryMemoryBase;
+  // Within the size limit (the preview is smaller than the picture); no swapper question.
+  Block pixels = Block::Allocate(static_cast<size_t>(pw) * static_cast<size_t>(ph), BlockFill::kUninitialized);
+  if (!pixels) return false;
+  if (RunLibjpeg(&d, Stage::kStart, nullptr, 0) != 0) return false;
+  uint8_t* top = pixels.data() + static_cast<ptrdiff_t>(ph - 1) * pw;
+  if (RunLibjpeg(&d, Stage::kRows, top, -static_cast<ptrdiff_t>(pw)) != 0) return false;
+  if (!TurnUpright(pixels, pw, ph, 1, true, orientation)) return false;
+  if (grey) {
+    for (int i = 0; i < 256; ++i) out.red[i] = out.green[i] = out.blue[i] = static_cast<uint8_t>(i);
+    out.colors = 256;
+  } else {
+    out.colors = std::clamp(cinfo.actual_number_of_colors, 0, 256);
+    for (int i = 0; i < out.colors; ++i) {
+      out.red[i] = cinfo.colormap[0][i];
+      out.green[i] = cinfo.colormap[1][i];
+      out.blue[i] = cinfo.colormap[2][i];
+    }
+  }
+  out.pixels = std::move(pixels);
+  out.width = pw;
+  out.height = ph;
+  out.fullWidth = static_cast<int32_t>(w);
+  out.fullHeight = static_cast<int32_t>(h);
+  return true;
+}
+
 Block LoadJPEG(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green, uint8_t* blue,
-               int32_t* /*colorCount*/, PictureInfo* info) {
+               int32_t* /*colorCount*/, PictureInfo* info, const Settings& options) {
   ByteSource bytes;
   if (!bytes.OpenFile(path, kInputBufferSize)) return Block();
-  return LoadJPEGFromSource(bytes, path, width, height, red, green, blue, info);
+  return LoadJPEGFromSource(bytes, path, width, height, red, green, blue, info, options);
 }
 
 }  // namespace pixavue

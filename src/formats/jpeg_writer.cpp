@@ -75,6 +75,10 @@ struct Encoder {
   int components;           // 1 grey, 3 red-green-blue
   const uint8_t* samples;   // per palette index: grey, or red, green, blue
   uint8_t* strip;           // kRowsPerCall rows of samples
+  int quality;              // the save's options
+  bool optimize;
+  int smoothing;            // 0: off
+  bool userStopped;         // the save was stopped between rows
 };
 
 // The stages run under the library's return point (CallJpegLibrary).
@@ -88,14 +92,18 @@ void Compress(void* context) {
   cinfo->input_components = e.components;
   cinfo->in_color_space = e.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(cinfo);  // JFIF header; greyscale input gives a one-component file
-  jpeg_set_quality(cinfo, std::clamp(g_settings.jpegQuality, 1, 100), FALSE);
-  cinfo->optimize_coding = g_settings.jpegSaveOptimize ? TRUE : FALSE;
-  if (g_settings.jpegSaveSmooth) cinfo->smoothing_factor = std::clamp(g_settings.jpegSmoothFactor, 1, 100);
+  jpeg_set_quality(cinfo, e.quality, FALSE);
+  cinfo->optimize_coding = e.optimize ? TRUE : FALSE;
+  if (e.smoothing > 0) cinfo->smoothing_factor = e.smoothing;
   jpeg_start_compress(cinfo, TRUE);
 
   const size_t rowBytes = static_cast<size_t>(e.width) * static_cast<size_t>(e.components);
   JSAMPROW rows[kRowsPerCall];
   while (cinfo->next_scanline < cinfo->image_height) {
+    if (WriteStopped()) {
+      e.userStopped = true;  // the caller destroys the unfinished compression
+      return;
+    }
     const int32_t y0 = static_cast<int32_t>(cinfo->next_scanline);
     const int n = static_cast<int>(std::min<int32_t>(kRowsPerCall, e.height - y0));
     for (int r = 0; r < n; ++r) {
@@ -116,7 +124,8 @@ void Compress(void* context) {
 }  // namespace
 
 int writeJPEG(const char* path, const uint8_t* pixels, int32_t width, int32_t height,
-              const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t colorCount) {
+              const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t colorCount,
+              const Settings& options) {
   AtomicFile file(kOutputChunk);
   if (!path || !pixels || width < 1 || height < 1) {
     WriterError(kErrorTitle, "Couldn't write save file.", file);
@@ -129,7 +138,7 @@ int writeJPEG(const char* path, const uint8_t* pixels, int32_t width, int32_t he
 
   // Grey when asked for, or when the palette holds only greys.
   const int colors = std::clamp(colorCount, 1, 256);
-  bool grey = g_settings.saveColors == kSaveGrayscale;
+  bool grey = options.saveColors == kSaveGrayscale;
   if (!grey) {
     grey = true;
     for (int i = 0; i < colors && grey; ++i) grey = red[i] == green[i] && green[i] == blue[i];
@@ -147,7 +156,8 @@ int writeJPEG(const char* path, const uint8_t* pixels, int32_t width, int32_t he
 
   const int components = grey ? 1 : 3;
   Block strip;
-  if (CheckSwapperSpace(strip, static_cast<size_t>(width) * components * kRowsPerCall) != 0) {
+  if (CheckSwapperSpace(strip, static_cast<size_t>(width) * components * kRowsPerCall,
+                        BlockFill::kUninitialized) != 0) {
     FatalAlert(grey ? "writeJPEG: unable to malloc image8" : "writeJPEG: unable to malloc image24");
     return kWriteNoMemory;
   }
@@ -162,6 +172,9 @@ int writeJPEG(const char* path, const uint8_t* pixels, int32_t width, int32_t he
   e.components = components;
   e.samples = samples;
   e.strip = strip.data();
+  e.quality = std::clamp(options.jpegQuality, 1, 100);
+  e.optimize = options.jpegSaveOptimize != 0;
+  e.smoothing = options.jpegSaveSmooth ? std::clamp(options.jpegSmoothFactor, 1, 100) : 0;
   if (CallJpegLibrary(&e.err, Create, &e) != 0) {
     WriterError(kErrorTitle, e.err.message, file);
     return kWriteFailed;
@@ -174,6 +187,7 @@ int writeJPEG(const char* path, const uint8_t* pixels, int32_t width, int32_t he
   const bool stopped = CallJpegLibrary(&e.err, Compress, &e) != 0;
   jpeg_destroy_compress(&e.cinfo);
 
+  if (e.userStopped && !stopped) return kWriteStopped;
   if (stopped) {
     // The partial output is dropped with the file; the old file stays.
     WriterError(kErrorTitle, e.dest.writeFailed ? "Couldn't write save file." : e.err.message, file);

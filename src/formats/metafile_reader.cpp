@@ -1511,7 +1511,7 @@ class ColorIndexer {
 // Turns the canvas into palette indices, bottom row first, with the palette; more than 256
 // colours go through the colour reduction. Empty when memory ran out or the load was cancelled.
 Block CanvasToPicture(Canvas& canvas, Block pixels, int32_t width, int32_t height, uint8_t* red,
-                      uint8_t* green, uint8_t* blue) {
+                      uint8_t* green, uint8_t* blue, const Settings& options) {
   std::vector<uint32_t> row(static_cast<size_t>(width));
   ColorIndexer indexer;
   bool fits = true;
@@ -1555,7 +1555,8 @@ Block CanvasToPicture(Canvas& canvas, Block pixels, int32_t width, int32_t heigh
       out[2] = static_cast<uint8_t>(row[x]);
     }
   }
-  return ReduceTrueColor(rgb, width, height, red, green, blue, g_settings.ditherMethod, nullptr);
+  return ReduceTrueColor(rgb, width, height, red, green, blue, options.ditherMethod, nullptr,
+                         options);
 }
 
 void LoadFailed(PictureInfo* info) {
@@ -1575,13 +1576,25 @@ void SetMetafileStepBudget(int64_t steps) {
 }
 
 Block LoadMetaFileFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,
-                             uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info) {
+                             uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                             const Settings& options) {
   SetText(info->format, "OS2 MetaFile, (%d bytes)",
           static_cast<int>(std::min<uint64_t>(src.Size(), INT32_MAX)));
   SetFileNameText(*info, path);
 
+  if (!HasCanvasFactory()) {
+    // A tool that could not load the canvas library says which library is missing and where it
+    // was looked for.
+    if (const std::string why = CanvasLibraryError(); !why.empty()) {
+      ReaderError(kErrorTitle, "Error in loading metafile: %s", why.c_str());
+      SetNote(*info, "Couldn't Load MetaFile: %s", why.c_str());
+      return {};
+    }
+    LoadFailed(info);
+    return {};
+  }
   Document doc;
-  if (!HasCanvasFactory() || !ReadDocument(src, doc)) {
+  if (!ReadDocument(src, doc)) {
     LoadFailed(info);
     return {};
   }
@@ -1660,7 +1673,8 @@ Block LoadMetaFileFromSource(ByteSource& src, const char* path, int32_t* width, 
     return {};
   }
 
-  pixels = CanvasToPicture(*canvas, std::move(pixels), view.width, view.height, red, green, blue);
+  pixels = CanvasToPicture(*canvas, std::move(pixels), view.width, view.height, red, green, blue,
+                           options);
   if (!pixels) {
     if (!LoadCancelled())
       ReaderError(kErrorTitle, "Couldn't get enough memory in Meta file opening");
@@ -1673,7 +1687,8 @@ Block LoadMetaFileFromSource(ByteSource& src, const char* path, int32_t* width, 
 }
 
 Block LoadMetaFile(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-                   uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info) {
+                   uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info,
+                   const Settings& options) {
   ByteSource src;
   if (!src.OpenFile(path)) {
     SetText(info->format, "OS2 MetaFile, (%d bytes)", 0);
@@ -1681,7 +1696,7 @@ Block LoadMetaFile(const char* path, int32_t* width, int32_t* height, uint8_t* r
     LoadFailed(info);
     return {};
   }
-  return LoadMetaFileFromSource(src, path, width, height, red, green, blue, info);
+  return LoadMetaFileFromSource(src, path, width, height, red, green, blue, info, options);
 }
 
 }  // namespace pixavue

@@ -29,11 +29,12 @@ namespace pixavue {
 // exceed the step budget; "Couldn't get enough memory in Meta file opening". A view that cannot
 // be set up shows "Transform error" in the viewer alert and the picture is drawn unscaled.
 Block LoadMetaFile(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-                   uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+                   uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options);
 
 // The same from an open source (memory or file); `path` names it in the file name text.
 Block LoadMetaFileFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,
-                             uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info);
+                             uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                             const Settings& options);
 
 // Steps each of the two plays may spend: one per order, point and curve segment, plus one per
 // 256 pixels a shape covers on the canvas.

@@ -68,7 +68,8 @@ void NoteIfTruncated(const ByteSource& src, PictureInfo* info) {
 }  // namespace
 
 Block LoadPCXFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,
-                        uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info) {
+                        uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                        const Settings& options) {
   SetFileNameText(*info, path);
 
   uint8_t header[kHeaderSize];
@@ -211,7 +212,8 @@ Block LoadPCXFromSource(ByteSource& src, const char* path, int32_t* width, int32
   }
 
   if (trueColor) {
-    pixels = ReduceTrueColor(pixels, cols, rows, red, green, blue, g_settings.ditherMethod, nullptr);
+    pixels = ReduceTrueColor(pixels, cols, rows, red, green, blue, options.ditherMethod, nullptr,
+                             options);
     if (!pixels) return {};
   }
   SetText(info->format, "PCX (%d bytes)", static_cast<int>(src.Size()));
@@ -220,7 +222,7 @@ Block LoadPCXFromSource(ByteSource& src, const char* path, int32_t* width, int32
 }
 
 Block LoadPCX(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-              uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info) {
+              uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info, const Settings& options) {
   ByteSource src;
   if (!src.OpenFile(path, kRefillSize)) {
     ReaderAlert("Can't open PCX file %s", path);
@@ -229,10 +231,10 @@ Block LoadPCX(const char* path, int32_t* width, int32_t* height, uint8_t* red, u
   // Progress follows the bytes read: refills so far against the file's 50,000-byte blocks
   // (the first refill, which brings the header, shows 0).
   const int64_t blocks = std::max<int64_t>(1, static_cast<int64_t>(src.Size() / kRefillSize));
-  src.SetRefillHook([blocks](int refills) {
-    ShowProgress("PCX %d%% read.", static_cast<int>(refills * int64_t{100} / blocks));
+  src.SetRefillHook([blocks, &options](int refills) {
+    ShowProgress(options, "PCX %d%% read.", static_cast<int>(refills * int64_t{100} / blocks));
   });
-  return LoadPCXFromSource(src, path, width, height, red, green, blue, info);
+  return LoadPCXFromSource(src, path, width, height, red, green, blue, info, options);
 }
 
 }  // namespace pixavue

@@ -14,11 +14,12 @@ namespace pixavue {
 // A ReaderFn. It receives the colour count but leaves it as it is. While "Show Load Progress"
 // is on, the title shows "PCX %d%% read." at every 50,000-byte refill of the read buffer.
 Block LoadPCX(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-              uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+              uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options);
 
 // The same decoding from an open source (memory or file); `path` names the picture in the
 // file name text and the messages. Used by the fuzz target and the benchmark.
 Block LoadPCXFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,
-                        uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info);
+                        uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                        const Settings& options);
 
 }  // namespace pixavue

@@ -62,7 +62,8 @@ void SplitPlanes(const uint8_t* row, int32_t width, int planes, size_t bpl, uint
 }  // namespace
 
 int WritePCX(const char* path, const uint8_t* pixels, int32_t width, int32_t height,
-             const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t colorCount) {
+             const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t colorCount,
+             const Settings& /*options*/) {
   AtomicFile file(50000);
   if (!path || !pixels || width < 1 || height < 1 || width > kMaxPictureSide ||
       height > kMaxPictureSide) {
@@ -119,6 +120,7 @@ int WritePCX(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
   std::vector<uint8_t> lines(bits == 1 ? lineBytes : 0);
   std::vector<uint8_t> codes(2 * lineBytes);
   for (int32_t y = 0; y < height && !file.Failed(); ++y) {
+    if (WriteStopped()) return kWriteStopped;
     const uint8_t* row = pixels + static_cast<size_t>(y) * width;
     uint8_t* end = codes.data();
     if (bits == 8) {

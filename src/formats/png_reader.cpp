@@ -382,7 +382,7 @@ Block LoadPNGFromSource(ByteSource& src, const char* path, const Settings& optio
   const size_t outRow = static_cast<size_t>(h.width) * outBytes;
   const bool interlaced = h.interlace_method != SPNG_INTERLACE_NONE;
   const uint64_t totalLines = ScanLineCount(h);
-  RowProgress progress("PNG %d%% read.", static_cast<int64_t>(totalLines));
+  RowProgress progress("PNG %d%% read.", static_cast<int64_t>(totalLines), options);
   uint64_t done = 0;
   int error = 0;
   for (;;) {
@@ -438,7 +438,8 @@ Block LoadPNGFromSource(ByteSource& src, const char* path, const Settings& optio
 
   if (trueColor) {
     pixels = ReduceTrueColor(pixels, w, ht, palette[0], palette[1], palette[2],
-                             options.ditherMethod, "PNG Quantizing colors, takes awhile");
+                             options.ditherMethod, "PNG Quantizing colors, takes awhile",
+                             options);
     if (!pixels) return {};
   }
   if (LoadCancelled()) return {};
@@ -454,15 +455,13 @@ Block LoadPNGFromSource(ByteSource& src, const char* path, const Settings& optio
 }
 
 Block LoadPNG(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-              uint8_t* blue, int32_t* colorCount, PictureInfo* info) {
+              uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options) {
   ByteSource src;
   if (!src.OpenFile(path, kInputBufferSize)) {
     ReaderError(kErrorTitle, "Can't open PNG file %s", path);
     return {};
   }
-  // The options in force, as every reader reads them until readers receive them as arguments.
-  return LoadPNGFromSource(src, path, g_settings, width, height, red, green, blue, colorCount,
-                           info);
+  return LoadPNGFromSource(src, path, options, width, height, red, green, blue, colorCount, info);
 }
 
 }  // namespace pixavue

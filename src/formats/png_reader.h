@@ -30,7 +30,7 @@ namespace pixavue {
 
 // A ReaderFn; sets the colour count.
 Block LoadPNG(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-              uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+              uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options);
 
 // The same from an open source, with the options it uses (`ditherMethod`,
 // `ignoreExifOrientation`, `showLoadProgress`); `path` names the picture in the texts.

@@ -68,7 +68,8 @@ void PackRow(const uint8_t* samples, int32_t width, int depth, uint8_t* out) {
 }  // namespace
 
 int WritePNG(const char* path, const uint8_t* pixels, int32_t width, int32_t height,
-             const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t colorCount) {
+             const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t colorCount,
+             const Settings& /*options*/) {
   AtomicFile file(65536);
   if (!path || !pixels || !PictureSizeOk(width, height)) {
     WriterError(kErrorTitle, "Couldn't write save file.", file);
@@ -121,6 +122,7 @@ int WritePNG(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
   std::vector<uint8_t> samples(static_cast<size_t>(width));
   std::vector<uint8_t> line(lineBytes);
   for (int32_t y = 0; y < height && !error; ++y) {
+    if (WriteStopped()) return kWriteStopped;
     const uint8_t* row = pixels + static_cast<size_t>(y) * width;
     for (int32_t x = 0; x < width; ++x) samples[x] = sampleOf[row[x]];
     PackRow(samples.data(), width, depth, line.data());

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 
+#include "formats/writer.h"
+
 namespace pixavue {
 
 // A WriterFn taking rows top row first. Returns 0 when written; reports the failure in a box
 // titled "PNG Save Error" (warnings on) and returns non-zero otherwise.
 int WritePNG(const char* path, const uint8_t* pixels, int32_t width, int32_t height,
-             const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t colorCount);
+             const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t colorCount,
+             const Settings& options);
 
 }  // namespace pixavue

@@ -13,6 +13,8 @@ namespace pixavue {
 namespace {
 
 constexpr size_t kReadBufferSize = 100000;
+// Raw rows read with one call (at most 256 rows).
+constexpr size_t kStraightBatchBytes = size_t{1} << 20;
 // Numbers stop growing here: far beyond any accepted size or sample value, and small enough
 // that maxval arithmetic (v * 255) stays within 64 bits.
 constexpr int64_t kNumberCap = int64_t{1} << 40;
@@ -148,7 +150,7 @@ void MemoryError(char kind) {
 }
 
 Block Decode(ByteSource& src, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-             uint8_t* blue, PictureInfo* info) {
+             uint8_t* blue, PictureInfo* info, const Settings& options) {
   // Magic number "P1" ... "P6".
   uint8_t p = src.Get();
   uint8_t kind = src.Get();
@@ -234,20 +236,43 @@ Block Decode(ByteSource& src, int32_t* width, int32_t* height, uint8_t* red, uin
   }
 
   const char* progressText = bitmap ? "PBM %d%% read." : greymap ? "PGM %d%% read." : "PPM %d%% read.";
-  RowProgress progress(progressText, rows);
+  RowProgress progress(progressText, rows, options);
   std::vector<uint8_t> rowBuffer(raw && (bitmap || sampleBytes == 2) ? rowBytes : 0);
   const size_t pixelBytes = pixmap ? 3 : 1;
   const size_t wanted = static_cast<size_t>(cols) * rows * pixelBytes;
   size_t got = 0;  // values read from a text raster
   bool cancelled = false;
 
-  for (int32_t y = 0; y < rows; ++y) {
+  // Raw rows of one byte a sample go straight from the file into their place (bottom row of the
+  // picture first), a batch of rows at a time.
+  const bool straight = raw && !bitmap && sampleBytes == 1;
+  const int32_t batch =
+      straight ? static_cast<int32_t>(std::clamp<size_t>(kStraightBatchBytes / rowBytes, 1, 256)) : 1;
+  for (int32_t y = 0; y < rows; y += batch) {
     if (LoadCancelled()) {
       cancelled = true;
       break;
     }
-    progress.Row(y);
     uint8_t* out = pixels.data() + static_cast<size_t>(rows - 1 - y) * cols * pixelBytes;
+    if (straight) {
+      // Progress and the cancel flag row by row, as for the other kinds; then the rows at once.
+      const int32_t wantedRows = std::min(batch, rows - y);
+      int32_t n = 0;
+      while (n < wantedRows && (n == 0 || !LoadCancelled())) progress.Row(y + n++);
+      if (n < wantedRows) cancelled = true;
+      src.ReadRows(out, -static_cast<ptrdiff_t>(rowBytes), rowBytes, static_cast<size_t>(n));
+      if (cancelled) break;
+      // Samples above maxval would index grey levels that were never set.
+      if (greymap && maxval < 255) {
+        for (int32_t k = 0; k < n; ++k) {
+          uint8_t* row = out - static_cast<ptrdiff_t>(k) * static_cast<ptrdiff_t>(rowBytes);
+          for (size_t i = 0; i < samplesPerRow; ++i)
+            row[i] = std::min<uint8_t>(row[i], static_cast<uint8_t>(maxval));
+        }
+      }
+      continue;
+    }
+    progress.Row(y);
     if (raw) {
       if (bitmap) {
         src.Read(rowBuffer.data(), rowBytes);
@@ -258,12 +283,6 @@ Block Decode(ByteSource& src, int32_t* width, int32_t* height, uint8_t* red, uin
           ShiftSamples16(rowBuffer.data(), out, samplesPerRow, static_cast<uint32_t>(maxval), shift);
         else
           ScaleSamples16(rowBuffer.data(), out, samplesPerRow, static_cast<uint32_t>(maxval));
-      } else {
-        src.Read(out, rowBytes);
-        // Samples above maxval would index grey levels that were never set.
-        if (greymap && maxval < 255)
-          for (size_t i = 0; i < samplesPerRow; ++i)
-            out[i] = std::min<uint8_t>(out[i], static_cast<uint8_t>(maxval));
       }
       continue;
     }
@@ -301,27 +320,28 @@ rasterEnd:
     uint8_t* q = pixels.data();
     for (size_t i = 0, n = pixels.size(); i < n; ++i) q[i] = table[q[i]];
   }
-  return ReduceTrueColor(pixels, cols, rows, red, green, blue, g_settings.ditherMethod,
-                         "PPM Quantizing colors, takes awhile");
+  return ReduceTrueColor(pixels, cols, rows, red, green, blue, options.ditherMethod,
+                         "PPM Quantizing colors, takes awhile", options);
 }
 
 }  // namespace
 
 Block LoadPBMFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,
-                        uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info) {
+                        uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                        const Settings& options) {
   SetFileNameText(*info, path, true);
-  return Decode(src, width, height, red, green, blue, info);
+  return Decode(src, width, height, red, green, blue, info, options);
 }
 
 Block LoadPBM(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-              uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info) {
+              uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info, const Settings& options) {
   SetFileNameText(*info, path, true);
   ByteSource src;
   if (!src.OpenFile(path, kReadBufferSize)) {
     ReaderAlert(": LoadPBM() - unable to open file '%s'\n", path);
     return {};
   }
-  return Decode(src, width, height, red, green, blue, info);
+  return Decode(src, width, height, red, green, blue, info, options);
 }
 
 }  // namespace pixavue

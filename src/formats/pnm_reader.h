@@ -14,11 +14,12 @@ namespace pixavue {
 // A ReaderFn. There is no colour count for this format: `colorCount` is ignored. The file name
 // text holds only the part of `path` after the last '/'.
 Block LoadPBM(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-              uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+              uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options);
 
 // The same decoding from an open source (memory or file); `path` only names the picture in the
 // file name text. Used by the fuzz target and the benchmark.
 Block LoadPBMFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,
-                        uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info);
+                        uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                        const Settings& options);
 
 }  // namespace pixavue

@@ -98,6 +98,7 @@ int WritePBM(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
     case 6: {
       std::vector<uint8_t> row(3 * w);
       for (int32_t y = 0; y < height && !file.Failed(); ++y) {
+        if (WriteStopped()) return kWriteStopped;
         const uint8_t* p = pixels + y * w;
         uint8_t* out = row.data();
         for (size_t x = 0; x < w; ++x, out += 3) {
@@ -112,6 +113,7 @@ int WritePBM(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
     case 5: {
       std::vector<uint8_t> row(w);
       for (int32_t y = 0; y < height && !file.Failed(); ++y) {
+        if (WriteStopped()) return kWriteStopped;
         const uint8_t* p = pixels + y * w;
         for (size_t x = 0; x < w; ++x) row[x] = grey[p[x]];
         file.Write(row.data(), row.size());
@@ -123,6 +125,7 @@ int WritePBM(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
       // (black); the bits after the last pixel of a row are set as well.
       std::vector<uint8_t> row((w + 7) / 8);
       for (int32_t y = 0; y < height && !file.Failed(); ++y) {
+        if (WriteStopped()) return kWriteStopped;
         const uint8_t* p = pixels + y * w;
         std::fill(row.begin(), row.end(), 0xFF);
         for (size_t x = 0; x < w; ++x)
@@ -155,8 +158,10 @@ int WritePBM(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
         }
         std::memcpy(text.Entry(i), buf, static_cast<size_t>(chars));
       }
-      for (int32_t y = 0; y < height && !file.Failed(); ++y)
+      for (int32_t y = 0; y < height && !file.Failed(); ++y) {
+        if (WriteStopped()) return kWriteStopped;
         file.Write(text.data(), text.Row(pixels + y * w, width));
+      }
       break;
     }
   }

@@ -7,7 +7,7 @@
 
 namespace pixavue {
 
-// A WriterFn taking rows top row first, with the colour choice (517, 518 or 519; any other
+// Like a WriterFn (rows top row first) but with the colour choice (517, 518 or 519; any other
 // value is taken as "Full") and the raw flag (0: text, 1: raw). Grey levels are
 // (11 red + 16 green + 5 blue) / 32; bitmaps write pixel value 0 as black and every other value
 // as white. Returns 0 when written; reports the failure in a box titled "PBM Save Error"

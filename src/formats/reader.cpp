@@ -27,9 +27,8 @@ void SetResolutionText(PictureInfo& info, int32_t width, int32_t height) {
   SetText(info.resolution, "%d x %d", width, height);
 }
 
-
-RowProgress::RowProgress(const char* format, int64_t total)
-    : format_(format), total_(total > 0 ? total : 1), enabled_(g_settings.showLoadProgress != 0) {}
+RowProgress::RowProgress(const char* format, int64_t total, const Settings& options)
+    : format_(format), total_(total > 0 ? total : 1), enabled_(options.showLoadProgress != 0) {}
 
 void RowProgress::Row(int64_t done) {
   if (!enabled_) return;
@@ -40,15 +39,16 @@ void RowProgress::Row(int64_t done) {
   }
 }
 
-void ShowProgress(const char* format, int percent) {
-  if (g_settings.showLoadProgress) SetStatusTitleF(format, percent);
+void ShowProgress(const Settings& options, const char* format, int percent) {
+  if (options.showLoadProgress) SetStatusTitleF(format, percent);
 }
 
 Block ReduceTrueColor(Block& rgb, int32_t width, int32_t height, uint8_t* red, uint8_t* green,
-                      uint8_t* blue, int32_t method, const char* phaseText) {
+                      uint8_t* blue, int32_t method, const char* phaseText,
+                      const Settings& options) {
   if (phaseText) SetStatusTitle(phaseText);
   Block indices;
-  QuantizeTrueColor(rgb.data(), width, height, 256, red, green, blue, indices, method);
+  QuantizeTrueColor(rgb.data(), width, height, 256, red, green, blue, indices, method, options);
   rgb.Reset();
   return indices;
 }

@@ -15,13 +15,16 @@
 #include "core/picture.h"
 #include "core/picture_size.h"
 #include "core/pixel_ops.h"
+#include "settings/settings.h"
 
 namespace pixavue {
 
 // path, width, height, red, green, blue, colour count (nullptr for readers that have no such
-// argument), info.
+// argument), info, and the options of the load (the snapshot its worker took when it started:
+// progress, colour reduction). A reader never reads the options in force itself.
 using ReaderFn = Block (*)(const char* path, int32_t* width, int32_t* height, uint8_t* red,
-                           uint8_t* green, uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+                           uint8_t* green, uint8_t* blue, int32_t* colorCount, PictureInfo* info,
+                           const Settings& options);
 
 // ---- Texts -----------------------------------------------------------------------------------
 // Writes the note text (the last note written stays).
@@ -33,10 +36,10 @@ void SetResolutionText(PictureInfo& info, int32_t width, int32_t height);
 
 // ---- Progress ----------------------------------------------------------------------------------
 // Title-bar progress for row-based readers: shows `format` (e.g. "PCX %d%% read.") at every row
-// whose percentage is a multiple of 5, only while "Show Load Progress" is on.
+// whose percentage is a multiple of 5, only when the options have "Show Load Progress" on.
 class RowProgress {
  public:
-  RowProgress(const char* format, int64_t total);
+  RowProgress(const char* format, int64_t total, const Settings& options);
   void Row(int64_t done);  // call once per row with the number of rows done
 
  private:
@@ -45,14 +48,16 @@ class RowProgress {
   int lastShown_ = -1;
   bool enabled_;
 };
-// Shows a progress text filled with `percent` when "Show Load Progress" is on.
-void ShowProgress(const char* format, int percent);
+// Shows a progress text filled with `percent` when the options have "Show Load Progress" on.
+void ShowProgress(const Settings& options, const char* format, int percent);
 
 // ---- True colour -----------------------------------------------------------------------------
 // Reduces a width x height x 3 RGB buffer (red, green, blue per pixel) to 256 colours: shows
-// `phaseText` in the title (when not null), runs QuantizeTrueColor with `method`, releases the
-// RGB buffer and returns the index buffer (empty on failure or cancel). The row order is kept.
+// `phaseText` in the title (when not null), runs QuantizeTrueColor with `method` and `options`,
+// releases the RGB buffer and returns the index buffer (empty on failure or cancel). The row
+// order is kept.
 Block ReduceTrueColor(Block& rgb, int32_t width, int32_t height, uint8_t* red, uint8_t* green,
-                      uint8_t* blue, int32_t method, const char* phaseText);
+                      uint8_t* blue, int32_t method, const char* phaseText,
+                      const Settings& options);
 
 }  // namespace pixavue

@@ -141,7 +141,8 @@ void ConvertTrueColor(const uint8_t* row, uint8_t* out, int32_t width, int bytes
 }  // namespace
 
 Block LoadSunRasterFrom(ByteSource& src, const char* name, int32_t* width, int32_t* height,
-                        uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info) {
+                        uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                        const Settings& options) {
   PictureInfo scratch;
   if (!info) info = &scratch;
   SetFileNameText(*info, name, true);
@@ -207,7 +208,7 @@ Block LoadSunRasterFrom(ByteSource& src, const char* name, int32_t* width, int32
     ErrorBox(kSunTitle, "Couldn't get enough memory in SunRaster file opening");
     return {};
   }
-  Block row = Block::Adopt(static_cast<uint8_t*>(std::calloc(rowBytes, 1)), rowBytes);
+  Block row = Block::Allocate(rowBytes);
   if (row.empty()) {
     ReaderFatal("Can't allocate memory for image");
     return {};
@@ -219,7 +220,7 @@ Block LoadSunRasterFrom(ByteSource& src, const char* name, int32_t* width, int32
   int bytesPerPixel = static_cast<int>(depth / 8);
   bool rgbOrder = type == kTypeRgb;
   SunRunDecoder runs(src);
-  RowProgress progress("SunRaster %d%% read.", h);
+  RowProgress progress("SunRaster %d%% read.", h, options);
   bool cancelled = false;
   size_t outRow = static_cast<size_t>(w) * (trueColor ? 3 : 1);
   for (int32_t y = 0; y < h; ++y) {
@@ -250,8 +251,8 @@ Block LoadSunRasterFrom(ByteSource& src, const char* name, int32_t* width, int32
   if (cancelled || LoadCancelled()) return {};
 
   if (trueColor) {
-    picture = ReduceTrueColor(picture, w, h, red, green, blue, g_settings.ditherMethod,
-                              "SunRas Quantizing colors, takes awhile");
+    picture = ReduceTrueColor(picture, w, h, red, green, blue, options.ditherMethod,
+                              "SunRas Quantizing colors, takes awhile", options);
     if (picture.empty() || LoadCancelled()) return {};
   }
   FlipPicture(picture.data(), w, h, 1);
@@ -261,14 +262,15 @@ Block LoadSunRasterFrom(ByteSource& src, const char* name, int32_t* width, int32
 }
 
 Block LoadSunRaster(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-                    uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info) {
+                    uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info,
+                    const Settings& options) {
   ByteSource src;
   if (!src.OpenFile(path, 65536)) {
     if (info) SetFileNameText(*info, path, true);
     ReaderError(kSunTitle, "unable to open file");
     return {};
   }
-  return LoadSunRasterFrom(src, path, width, height, red, green, blue, info);
+  return LoadSunRasterFrom(src, path, width, height, red, green, blue, info, options);
 }
 
 }  // namespace pixavue

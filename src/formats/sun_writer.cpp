@@ -63,6 +63,7 @@ int WriteSunRaster(const char* path, const uint8_t* pixels, int32_t width, int32
 
   std::vector<uint8_t> row(rowLength, 0);
   for (int32_t y = 0; y < height && !file.Failed(); ++y) {
+    if (WriteStopped()) return kWriteStopped;
     const uint8_t* p = pixels + static_cast<size_t>(y) * width;
     if (depth == 8) {
       std::memcpy(row.data(), p, static_cast<size_t>(width));

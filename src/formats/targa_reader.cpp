@@ -236,7 +236,7 @@ bool FileLooksLikeTarga(const char* path) {
 }
 
 Block ReadTargaRgb(ByteSource& source, const char* path, int32_t* width, int32_t* height,
-                   PictureInfo* info) {
+                   PictureInfo* info, const Settings& options) {
   PictureInfo scratchInfo{};
   PictureInfo& pictureInfo = info ? *info : scratchInfo;
   const int fileSize = static_cast<int>(std::min<uint64_t>(source.Size(), INT32_MAX));
@@ -342,7 +342,7 @@ Block ReadTargaRgb(ByteSource& source, const char* path, int32_t* width, int32_t
   const int rowStep = interleave == 1 ? 2 : interleave == 2 ? 4 : 1;
 
   RleState rleState;
-  RowProgress progress("Targa %d%% read.", h.height);
+  RowProgress progress("Targa %d%% read.", h.height, options);
   bool cancelled = false;
   // File rows come in the order of the interleave passes: 0, step, 2 step, ..., then 1, ...
   int fileRow = 0;
@@ -377,25 +377,26 @@ Block ReadTargaRgb(ByteSource& source, const char* path, int32_t* width, int32_t
 
 Block LoadTargaFromSource(ByteSource& source, const char* path, int32_t* width, int32_t* height,
                           uint8_t* red, uint8_t* green, uint8_t* blue, int32_t* colorCount,
-                          PictureInfo* info) {
+                          PictureInfo* info, const Settings& options) {
   int32_t w = 0, h = 0;
-  Block rgb = ReadTargaRgb(source, path, &w, &h, info);
+  Block rgb = ReadTargaRgb(source, path, &w, &h, info, options);
   if (!rgb) return {};
   if (colorCount) *colorCount = 256;
   *width = w;
   *height = h;
-  return ReduceTrueColor(rgb, w, h, red, green, blue, g_settings.ditherMethod,
-                         "Targa Quantizing colors, takes awhile");
+  return ReduceTrueColor(rgb, w, h, red, green, blue, options.ditherMethod,
+                         "Targa Quantizing colors, takes awhile", options);
 }
 
 Block LoadTarga(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-                uint8_t* blue, int32_t* colorCount, PictureInfo* info) {
+                uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options) {
   ByteSource source;
   if (!source.OpenFile(path, kReadBufferSize)) {
     ReaderAlert(": LoadTarga() - unable to open file '%s'\n", path);
     return {};
   }
-  return LoadTargaFromSource(source, path, width, height, red, green, blue, colorCount, info);
+  return LoadTargaFromSource(source, path, width, height, red, green, blue, colorCount, info,
+                             options);
 }
 
 }  // namespace pixavue

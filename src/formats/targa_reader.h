@@ -25,18 +25,18 @@ bool FileLooksLikeTarga(const char* path);
 
 // ReaderFn for Targa files. Sets the colour count to 256.
 Block LoadTarga(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-                uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+                uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options);
 
 // The same from an open byte source (memory or file); `path` only fills the file name text.
 // The fuzz target reads through this.
 Block LoadTargaFromSource(ByteSource& source, const char* path, int32_t* width, int32_t* height,
                           uint8_t* red, uint8_t* green, uint8_t* blue, int32_t* colorCount,
-                          PictureInfo* info);
+                          PictureInfo* info, const Settings& options);
 
 // Decodes a Targa file to width x height RGB triples (red, green, blue), bottom row first,
 // without the colour reduction: the first half of LoadTargaFromSource, with the same messages,
 // notes and progress texts. Empty when no picture was read (error or cancel).
 Block ReadTargaRgb(ByteSource& source, const char* path, int32_t* width, int32_t* height,
-                   PictureInfo* info);
+                   PictureInfo* info, const Settings& options);
 
 }  // namespace pixavue

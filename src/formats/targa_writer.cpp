@@ -65,7 +65,7 @@ uint8_t* EncodeRow(const uint8_t* row, int32_t width, const uint8_t* lut, bool g
 
 int WriteTarga(const char* path, const uint8_t* pixels, int32_t width, int32_t height,
                const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t colorCount,
-               int rle) {
+               const Settings& options, int rle) {
   AtomicFile file(100000);
   if (!path || !pixels || width < 1 || height < 1 || width > kMaxPictureSide ||
       height > kMaxPictureSide) {
@@ -76,7 +76,7 @@ int WriteTarga(const char* path, const uint8_t* pixels, int32_t width, int32_t h
 
   // Greyscale with "Grayscale" (the entries below the colour count become grey) or when those
   // entries are grey already; the grey level is the entry's red value.
-  bool grey = g_settings.saveColors == kSaveGrayscale;
+  bool grey = options.saveColors == kSaveGrayscale;
   if (!grey) {
     grey = true;
     for (int32_t i = 0; i < k && grey; ++i) grey = red[i] == green[i] && green[i] == blue[i];
@@ -85,7 +85,7 @@ int WriteTarga(const char* path, const uint8_t* pixels, int32_t width, int32_t h
   uint8_t lut[256 * 3];
   for (int i = 0; i < 256; ++i) {
     if (grey) {
-      const bool greyed = g_settings.saveColors == kSaveGrayscale && i < k;
+      const bool greyed = options.saveColors == kSaveGrayscale && i < k;
       lut[i] = greyed ? GreyOf(red[i], green[i], blue[i]) : red[i];
     } else {
       lut[3 * i] = blue[i];
@@ -120,6 +120,7 @@ int WriteTarga(const char* path, const uint8_t* pixels, int32_t width, int32_t h
   std::vector<uint8_t> out(static_cast<size_t>(width) * (bytesPerPixel + 1));
   std::vector<int32_t> runs(rle ? static_cast<size_t>(width) : 0);
   for (int32_t y = height - 1; y >= 0 && !file.Failed(); --y) {
+    if (WriteStopped()) return kWriteStopped;
     const uint8_t* row = pixels + static_cast<size_t>(y) * width;
     uint8_t* end = rle ? EncodeRow(row, width, lut, grey, runs.data(), out.data())
                        : PutPixels(row, width, lut, grey, out.data());

@@ -425,7 +425,8 @@ bool ReadColorMap(TIFF* tif, int bits, uint8_t* red, uint8_t* green, uint8_t* bl
 // ---- One image ---------------------------------------------------------------------------------
 
 Block Decode(TIFF* tif, LoadState& state, const char* path, int32_t* width, int32_t* height,
-             uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info) {
+             uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+             const Settings& options) {
   // Orientation: only whether the first stored row is the top or the bottom one is honoured.
   uint16_t orientation = ORIENTATION_TOPLEFT;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
@@ -573,7 +574,7 @@ Block Decode(TIFF* tif, LoadState& state, const char* path, int32_t* width, int3
     SetStatusTitle(kPhaseText);
     if (LoadCancelled()) return {};
     pixels = ReduceTrueColor(pixels, static_cast<int32_t>(w), static_cast<int32_t>(h), red, green, blue,
-                             g_settings.ditherMethod, nullptr);
+                             options.ditherMethod, nullptr, options);
     if (!pixels || LoadCancelled()) return {};
   }
   *width = static_cast<int32_t>(w);
@@ -586,37 +587,39 @@ Block Decode(TIFF* tif, LoadState& state, const char* path, int32_t* width, int3
 }  // namespace
 
 Block LoadTIFFFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,
-                         uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info) {
+                         uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                         const Settings& options) {
   LoadState state;
   state.src = &src;
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (!options) {
+  TIFFOpenOptions* openOptions = TIFFOpenOptionsAlloc();
+  if (!openOptions) {
     ReaderAlert("No space for strip buffer");
     return {};
   }
-  TIFFOpenOptionsSetErrorHandlerExtR(options, OnLibraryError, &state);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, OnLibraryWarning, &state);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, LibraryAllocationLimit());
+  TIFFOpenOptionsSetErrorHandlerExtR(openOptions, OnLibraryError, &state);
+  TIFFOpenOptionsSetWarningHandlerExtR(openOptions, OnLibraryWarning, &state);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(openOptions, LibraryAllocationLimit());
   // "m": no memory mapping; everything is read through the ByteSource.
   TIFF* tif = TIFFClientOpenExt(path, "rm", &state, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
-                                MapProc, UnmapProc, options);
-  TIFFOpenOptionsFree(options);
+                                MapProc, UnmapProc, openOptions);
+  TIFFOpenOptionsFree(openOptions);
   if (!tif) return {};  // the error handler has spoken
   Block pixels;
-  if (!state.stopped) pixels = Decode(tif, state, path, width, height, red, green, blue, info);
+  if (!state.stopped)
+    pixels = Decode(tif, state, path, width, height, red, green, blue, info, options);
   TIFFClose(tif);
   if (state.stopped) return {};
   return pixels;
 }
 
 Block LoadTIFF(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-               uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info) {
+               uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info, const Settings& options) {
   ByteSource src;
   if (!src.OpenFile(path, kReadBufferSize)) {
     ReaderAlert("Couldn't open file: %s", path);
     return {};
   }
-  return LoadTIFFFromSource(src, path, width, height, red, green, blue, info);
+  return LoadTIFFFromSource(src, path, width, height, red, green, blue, info, options);
 }
 
 }  // namespace pixavue

@@ -20,11 +20,12 @@ namespace pixavue {
 // handlers belong to the one libtiff handle of this load, so loads and saves on other threads
 // never see them.
 Block LoadTIFF(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-               uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+               uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options);
 
 // The same decoding from an open source (memory or file); `path` names the picture in the file
 // name text and the messages. Used by the fuzz target and the benchmark.
 Block LoadTIFFFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,
-                         uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info);
+                         uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                         const Settings& options);
 
 }  // namespace pixavue

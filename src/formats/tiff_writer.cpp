@@ -211,6 +211,11 @@ int EncodeTIFF(std::vector<uint8_t>& out, const char* name, const uint8_t* pixel
   }
   // The rows, all in strip 0; libtiff compresses them as they come.
   for (uint32_t y = 0; y < h && !state.failed; ++y) {
+    if (WriteStopped()) {
+      TIFFClose(tif);
+      out.clear();
+      return kWriteStopped;
+    }
     const uint8_t* p = pixels + static_cast<size_t>(y) * w;
     switch (variant) {
       case Variant::kBilevel:
@@ -246,6 +251,7 @@ int WriteTIFF(const char* path, const uint8_t* pixels, int32_t width, int32_t he
   std::string reason;
   const int result = EncodeTIFF(bytes, path, pixels, width, height, red, green, blue, colorCount,
                                 colorChoice, compression, &reason);
+  if (result == kWriteStopped) return result;  // the file drops its partial output
   if (result != kWriteOk) {
     file.Abort();
     WriterError(kErrorTitle, ErrorText(reason).c_str(), file);

@@ -15,7 +15,7 @@ constexpr int32_t kTiffCcittGroup4 = 4;
 constexpr int32_t kTiffLzw = 5;
 constexpr int32_t kTiffPackBits = 32773;
 
-// The WriterFn arguments (rows top row first), then the colour choice (517 "Full",
+// The WriterFn arguments but the options (rows top row first), then the colour choice (517 "Full",
 // 518 "Grayscale", 519 "B/W Dithered") and the compression code (0, not chosen yet, writes
 // uncompressed). The variant:
 // - bilevel (1 bit, min-is-black, a set bit for the brighter of entries 0 and 1) for

@@ -70,7 +70,8 @@ class Canvas {
 }  // namespace
 
 Block LoadUtahRLEFrom(ByteSource& src, const char* name, int32_t* width, int32_t* height,
-                      uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info) {
+                      uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                      const Settings& options) {
   PictureInfo scratch;
   if (!info) info = &scratch;
   SetFileNameText(*info, name, true);
@@ -272,8 +273,8 @@ Block LoadUtahRLEFrom(ByteSource& src, const char* name, int32_t* width, int32_t
   if (color) {
     SetText(info->format, "Color RLE.  (%ld bytes)", fileSize);
     SetResolutionText(*info, w, h);
-    picture = ReduceTrueColor(picture, w, h, red, green, blue, g_settings.ditherMethod,
-                              "RLE Quantizing colors, takes awhile");
+    picture = ReduceTrueColor(picture, w, h, red, green, blue, options.ditherMethod,
+                              "RLE Quantizing colors, takes awhile", options);
     if (picture.empty() || LoadCancelled()) return {};
   } else if (pseudoColor) {
     SetText(info->format, "Color RLE.  (%ld bytes)", fileSize);
@@ -296,11 +297,12 @@ Block LoadUtahRLEFrom(ByteSource& src, const char* name, int32_t* width, int32_t
 }
 
 Block LoadUtahRLE(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-                  uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info) {
+                  uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info,
+                  const Settings& options) {
   if (info) SetFileNameText(*info, path, true);
   ByteSource src;
   if (!src.OpenFile(path, 65536)) return {};  // the pipeline reports the failed load
-  return LoadUtahRLEFrom(src, path, width, height, red, green, blue, info);
+  return LoadUtahRLEFrom(src, path, width, height, red, green, blue, info, options);
 }
 
 }  // namespace pixavue

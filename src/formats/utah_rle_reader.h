@@ -13,10 +13,11 @@ namespace pixavue {
 
 // A ReaderFn. The colour-count argument is not used (may be nullptr).
 Block LoadUtahRLE(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-                  uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+                  uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options);
 
 // The same reader over an open byte source (memory, fuzzing); `name` fills the file name text.
 Block LoadUtahRLEFrom(ByteSource& src, const char* name, int32_t* width, int32_t* height,
-                      uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info);
+                      uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
+                      const Settings& options);
 
 }  // namespace pixavue

@@ -217,7 +217,8 @@ Block LoadX11FromSource(ByteSource& src, const char* path, int32_t* width, int32
 }
 
 Block LoadX11(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-              uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info) {
+              uint8_t* blue, int32_t* /*colorCount*/, PictureInfo* info,
+              const Settings& /*options*/) {
   ByteSource src;
   if (!src.OpenFile(path, kReadBuffer)) return {};
   return LoadX11FromSource(src, path, width, height, red, green, blue, info);

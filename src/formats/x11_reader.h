@@ -17,7 +17,7 @@ namespace pixavue {
 // A ReaderFn without a colour count (`colorCount` is ignored; the loading pipeline sets 2
 // afterwards). A file that cannot be opened gives no picture and no message.
 Block LoadX11(const char* path, int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
-              uint8_t* blue, int32_t* colorCount, PictureInfo* info);
+              uint8_t* blue, int32_t* colorCount, PictureInfo* info, const Settings& options);
 
 // The same decoding from an open source (memory or file); `path` only fills the file name
 // text. Used by the fuzz target and the benchmark.

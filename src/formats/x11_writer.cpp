@@ -53,6 +53,7 @@ int WriteX11(const uint8_t* pixels, int32_t width, int32_t height, const char* p
   std::vector<char> text(static_cast<size_t>(rowBytes) * 7 + 8);
   int column = 1;
   for (int32_t y = 0; y < height && !file.Failed(); ++y) {
+    if (WriteStopped()) return kWriteStopped;
     const uint8_t* row = pixels + static_cast<size_t>(y) * width;
     char* out = text.data();
     for (int32_t b = 0; b < rowBytes; ++b) {

@@ -2,13 +2,16 @@
 //
 // The metafile player works out all geometry itself (current position, arcs, areas, the view)
 // and hands the canvas finished shapes in device pixels; the canvas only rasterises them and
-// gives the pixels back. The program and pixdump install a QPainter canvas (canvas_qt.h); the
-// core has none of its own, so a core built without Qt reports metafiles as unreadable.
+// gives the pixels back. The program installs a QPainter canvas (canvas_qt.h). The tools without
+// a window (pixconvert, pixdump) do not link Qt at all: they load the same canvas from a small
+// shared library the first time a metafile is read, so that they start like single-purpose
+// tools. The core has no canvas of its own: without one, metafiles are reported unreadable.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace pixavue {
 
@@ -44,7 +47,22 @@ using CanvasFactory = std::unique_ptr<Canvas> (*)(int32_t width, int32_t height)
 
 // Installs the factory (nullptr: none, the state a core without Qt starts in).
 void SetCanvasFactory(CanvasFactory factory);
+// True when a factory is installed, or when the canvas library could be loaded now (see below).
 bool HasCanvasFactory();
+
+// ---- The canvas library, loaded on first use ----------------------------------------------
+// The QPainter canvas built as a shared library of its own. Its entry points (C linkage):
+//   int pixavue_canvas_version(void)   -> kCanvasLibraryVersion
+//   pixavue::Canvas* pixavue_canvas_create(int32_t width, int32_t height)   (nullptr: no memory)
+constexpr const char* kCanvasLibraryName = "libpixavue-canvas.so";
+constexpr int kCanvasLibraryVersion = 1;
+// From now on, when no factory is installed, the first HasCanvasFactory or CreateCanvas looks
+// for the library beside the executable, then in the installation's library folder (lib/pixavue
+// beside bin/), and installs its factory. It is looked for once; CanvasLibraryError tells why it
+// is missing.
+void LoadCanvasLibraryOnDemand();
+// Why the canvas library could not be loaded; empty when it was, or when it was never needed.
+std::string CanvasLibraryError();
 // A new canvas from the installed factory; nullptr when none is installed or memory ran out.
 std::unique_ptr<Canvas> CreateCanvas(int32_t width, int32_t height);
 

@@ -100,6 +100,20 @@ std::unique_ptr<Canvas> MakeQtCanvas(int32_t width, int32_t height) {
 
 }  // namespace
 
+#ifndef PIXAVUE_CANVAS_MODULE
 void InstallQtCanvas() { SetCanvasFactory(MakeQtCanvas); }
+#endif
 
 }  // namespace pixavue
+
+#ifdef PIXAVUE_CANVAS_MODULE
+// Entry points of the canvas library (libpixavue-canvas.so), which the tools load when they first
+// read a metafile.
+extern "C" __attribute__((visibility("default"))) int pixavue_canvas_version() {
+  return pixavue::kCanvasLibraryVersion;
+}
+extern "C" __attribute__((visibility("default"))) pixavue::Canvas* pixavue_canvas_create(
+    int32_t width, int32_t height) {
+  return pixavue::MakeQtCanvas(width, height).release();
+}
+#endif

@@ -1,8 +1,8 @@
 #include "platform/platform_qt.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QThread>
 #include <QTimer>
 
@@ -12,6 +12,17 @@
 #include <memory>
 
 #include "platform/threads.h"
+
+#if defined(__SANITIZE_THREAD__)
+#define PIXAVUE_THREAD_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PIXAVUE_THREAD_CHECKER 1
+#endif
+#endif
+#ifdef PIXAVUE_THREAD_CHECKER
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace pixavue {
 
@@ -27,6 +38,49 @@ bool OnGuiThread() {
   return app && qobject_cast<QApplication*>(app) && QThread::currentThread() == app->thread();
 }
 
+// Qt's event queue hands a posted event to the GUI thread under locks of its own, which the
+// thread checker does not see (Qt is not built with it); in its build the hand-off is stated
+// explicitly: everything the posting thread wrote before posting is visible to the receiver.
+inline void HandOver(const void* event) {
+#ifdef PIXAVUE_THREAD_CHECKER
+  __tsan_release(const_cast<void*>(event));
+#else
+  (void)event;
+#endif
+}
+inline void TakeOver(const void* event) {
+#ifdef PIXAVUE_THREAD_CHECKER
+  __tsan_acquire(const_cast<void*>(event));
+#else
+  (void)event;
+#endif
+}
+
+// Work posted to the GUI thread (QtPlatform::Post, PostToGuiThread).
+class WorkEvent : public QEvent {
+ public:
+  explicit WorkEvent(std::function<void()> work) : QEvent(Type()), work_(std::move(work)) {}
+  static QEvent::Type Type() {
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  void Run() { work_(); }
+
+ private:
+  std::function<void()> work_;
+};
+
+// Runs the work events posted to it; lives on the GUI thread.
+class WorkReceiver : public QObject {
+ protected:
+  bool event(QEvent* event) override {
+    TakeOver(event);
+    if (event->type() != WorkEvent::Type()) return QObject::event(event);
+    static_cast<WorkEvent*>(event)->Run();
+    return true;
+  }
+};
+
 // One call that a worker hands to the GUI thread. Shared by both, so that either may leave.
 struct GuiCall {
   std::mutex mutex;
@@ -38,7 +92,35 @@ struct GuiCall {
 
 }  // namespace
 
+void PostToGuiThread(std::function<void()> work) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  // Made by the first caller, whatever its thread, and handed to the GUI thread; it lives as
+  // long as the process.
+  static QObject* const receiver = [app] {
+    auto* made = new WorkReceiver;
+    made->moveToThread(app->thread());
+    return made;
+  }();
+  auto* event = new WorkEvent(std::move(work));
+  HandOver(event);
+  QCoreApplication::postEvent(receiver, event);
+}
+
 QtPlatform::QtPlatform() = default;
+
+bool QtPlatform::event(QEvent* event) {
+  TakeOver(event);
+  if (event->type() != WorkEvent::Type()) return QObject::event(event);
+  static_cast<WorkEvent*>(event)->Run();
+  return true;
+}
+
+void QtPlatform::Post(std::function<void()> work) {
+  auto* event = new WorkEvent(std::move(work));
+  HandOver(event);
+  QCoreApplication::postEvent(this, event);
+}
 
 void QtPlatform::SetMessageHook(MessageHook hook) {
   std::lock_guard lock(mutex_);
@@ -54,21 +136,18 @@ bool QtPlatform::CallOnGuiThread(std::function<void()> f) {
   if (!QCoreApplication::instance()) return false;
   auto call = std::make_shared<GuiCall>();
   call->work = std::move(f);
-  QMetaObject::invokeMethod(
-      this,
-      [call] {
-        {
-          std::lock_guard lock(call->mutex);
-          if (call->abandoned || ShutdownBegun()) return;
-        }
-        call->work();
-        {
-          std::lock_guard lock(call->mutex);
-          call->done = true;
-        }
-        call->finished.notify_all();
-      },
-      Qt::QueuedConnection);
+  Post([call] {
+    {
+      std::lock_guard lock(call->mutex);
+      if (call->abandoned || ShutdownBegun()) return;
+    }
+    call->work();
+    {
+      std::lock_guard lock(call->mutex);
+      call->done = true;
+    }
+    call->finished.notify_all();
+  });
   // Never a blocking queued call: the GUI thread may be leaving its event loop for good, so the
   // worker looks up now and then whether the program is ending.
   std::unique_lock lock(call->mutex);
@@ -85,14 +164,11 @@ bool QtPlatform::CallOnGuiThread(std::function<void()> f) {
 
 void QtPlatform::PostToWindow(std::function<void(MainWindowHooks*)> f) {
   if (ShutdownBegun() || !QCoreApplication::instance()) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this, f = std::move(f)] {
-        // The window in place when the work runs (it may have gone since the work was posted).
-        MainWindowHooks* window = window_.load();
-        if (window && !ShutdownBegun()) f(window);
-      },
-      Qt::QueuedConnection);
+  Post([this, f = std::move(f)] {
+    // The window in place when the work runs (it may have gone since the work was posted).
+    MainWindowHooks* window = window_.load();
+    if (window && !ShutdownBegun()) f(window);
+  });
 }
 
 int QtPlatform::ShowBox(const MessageRequest& request) {
@@ -167,8 +243,10 @@ void QtPlatform::SetStatusTitle(const std::string& text) {
     std::lock_guard lock(mutex_);
     title_ = text;
   }
-  QString title = QString::fromStdString(text);
-  PostToWindow([title](MainWindowHooks* window) { window->SetTitle(title); });
+  // The text crosses threads as a std::string: a QString's shared data would be released on both
+  // threads, partly inside Qt, where the thread checker cannot see it ordered.
+  PostToWindow(
+      [text](MainWindowHooks* window) { window->SetTitle(QString::fromStdString(text)); });
 }
 
 std::string QtPlatform::StatusTitle() {
@@ -178,7 +256,7 @@ std::string QtPlatform::StatusTitle() {
 
 void QtPlatform::Beep(int, int) {
   if (ShutdownBegun() || !QCoreApplication::instance()) return;
-  QMetaObject::invokeMethod(this, [] { QApplication::beep(); }, Qt::QueuedConnection);
+  Post([] { QApplication::beep(); });
 }
 
 void QtPlatform::ErrorAlarm() { Beep(0, 0); }
@@ -190,16 +268,13 @@ void QtPlatform::SetMenuState(int state) {
 void QtPlatform::RequestClose(int exitCode) {
   if (exitCode != 0) exitCode_ = exitCode;
   if (!QCoreApplication::instance()) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (MainWindowHooks* window = window_.load()) {
-          window->CloseRequested();
-        } else {
-          QCoreApplication::exit(exitCode_.load());
-        }
-      },
-      Qt::QueuedConnection);
+  Post([this] {
+    if (MainWindowHooks* window = window_.load()) {
+      window->CloseRequested();
+    } else {
+      QCoreApplication::exit(exitCode_.load());
+    }
+  });
 }
 
 void QtPlatform::LayoutAndShow() {

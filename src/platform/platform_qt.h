@@ -14,6 +14,14 @@
 
 namespace pixavue {
 
+// Runs `work` later on the GUI thread, from any thread. It travels as an event of its own, which
+// Qt deletes on that thread once it has run: after the hand-off nothing of it is touched by the
+// posting thread (a queued functor's slot object can be freed by either thread, and the thread
+// checker cannot see that ordered through Qt's own, uninstrumented reference count). Nothing
+// happens without an application object. The work must check itself that what it touches still
+// exists.
+void PostToGuiThread(std::function<void()> work);
+
 // What the platform asks of the main window.
 class MainWindowHooks {
  public:
@@ -68,7 +76,15 @@ class QtPlatform : public QObject, public Platform {
   // program is ending, the settled answer when the question settles while it is open).
   static int ShowBox(const MessageRequest& request);
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
+  // Runs `work` later on the GUI thread. It travels as an event of its own, which Qt deletes on
+  // that thread once it has run: after the hand-off nothing of it is touched by the posting
+  // thread (a queued functor's slot object can be freed by either thread, which the thread
+  // checker cannot see ordered through Qt's uninstrumented reference count).
+  void Post(std::function<void()> work);
   // Runs `f` on the GUI thread and waits for it to finish. `f` must not refer to the caller's
   // stack: a worker stops waiting when the program begins to end (f then runs later or never).
   // False when f did not (or may not yet have) run: no application, or the program is ending.

@@ -48,12 +48,14 @@ void WorkerControl::RequestStop() {
 void WorkerControl::Pause() {
   std::lock_guard lock(mutex_);
   paused_ = true;
+  gateClosed_.store(true);
 }
 
 void WorkerControl::Resume() {
   {
     std::lock_guard lock(mutex_);
     paused_ = false;
+    gateClosed_.store(false);
   }
   cv_.notify_all();
 }

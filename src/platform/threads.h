@@ -43,6 +43,8 @@ class WorkerControl {
   void Pause();
   void Resume();
   bool Paused();
+  // Whether the pause gate is closed, without taking the lock (for the per-row safe points).
+  bool PauseRequested() const { return gateClosed_.load(std::memory_order_relaxed); }
   // A safe point: waits while the pause gate is closed (or until stop is requested).
   // Returns true when the worker should stop.
   bool CheckPoint();
@@ -56,6 +58,7 @@ class WorkerControl {
   friend class ThreadSlot;
   friend class WorkerThread;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> gateClosed_{false};  // mirrors paused_
   std::atomic<pid_t> tid_{0};
   std::mutex mutex_;
   std::condition_variable cv_;
@@ -86,6 +89,16 @@ inline bool StopSignalled() {
   if (detail::g_shutdownBegun.load(std::memory_order_relaxed)) return true;
   const WorkerControl* worker = detail::t_currentWorker;
   return worker != nullptr && worker->StopRequested();
+}
+
+// The safe point of a long loop that may be paused from outside (the writers call it once per
+// row: the end of the program pauses a running save while it asks what to do): waits while the
+// calling worker's pause gate is closed, then says whether to stop (StopSignalled). While the
+// gate is open it costs a few relaxed loads.
+inline bool SafePoint() {
+  WorkerControl* worker = detail::t_currentWorker;
+  if (worker != nullptr && worker->PauseRequested()) worker->CheckPoint();
+  return StopSignalled();
 }
 
 // Asks every running worker thread (in a slot or not, the starvation guard included) to stop,

@@ -5,9 +5,6 @@
 
 namespace pixavue {
 
-Settings g_settings;
-SlideShowOptions g_slideShow;
-
 namespace {
 
 // The published blocks: replaced whole under the lock, never changed in place.
@@ -29,14 +26,12 @@ std::shared_ptr<const SlideShowOptions> SlideShowSnapshot() {
 
 void PublishSettings(const Settings& settings) {
   auto block = std::make_shared<const Settings>(settings);
-  g_settings = settings;
   std::lock_guard lock(g_publishMutex);
   g_published = std::move(block);
 }
 
 void PublishSlideShowOptions(const SlideShowOptions& options) {
   auto block = std::make_shared<const SlideShowOptions>(options);
-  g_slideShow = options;
   std::lock_guard lock(g_publishMutex);
   g_publishedShow = std::move(block);
 }
@@ -51,6 +46,13 @@ void ChangeSlideShowOptions(const std::function<void(SlideShowOptions&)>& change
   SlideShowOptions copy = *SlideShowSnapshot();
   change(copy);
   PublishSlideShowOptions(copy);
+}
+
+Settings Os2BitmapOptions(const Settings& options) {
+  Settings bitmap = options;
+  bitmap.saveFormat = kSaveOs2Bmp;
+  bitmap.rleEncode = 0;
+  return bitmap;
 }
 
 namespace {

@@ -1,5 +1,6 @@
-// The persisted options: the in-memory record every part reads directly, and the settings file
-// "Pixavue.ini" (2852 bytes, little-endian, a fixed-layout file format).
+// The persisted options: the record of the options in force, published whole by the GUI thread
+// and read through snapshots, and its byte image in the settings file "Pixavue.ini" (2852
+// bytes, little-endian, a fixed-layout file format).
 #pragma once
 
 #include <cstdint>
@@ -99,9 +100,6 @@ constexpr int kSlideShowBlockOffset = 2820;
 constexpr int kSlideShowBlockSize = 32;
 constexpr int32_t kNeverSaved = -1000;
 
-extern Settings g_settings;
-extern SlideShowOptions g_slideShow;
-
 // ---- The options in force ----------------------------------------------------------------------
 // Only the GUI thread changes the options, and it publishes a whole new block each time, so a
 // worker never sees half of a change. Any thread takes a snapshot of the block in force; a
@@ -115,6 +113,10 @@ void ChangeSlideShowOptions(const std::function<void(SlideShowOptions&)>& change
 // GUI thread only: publishes `settings` as the block in force (start-up, the settings file, tests).
 void PublishSettings(const Settings& settings);
 void PublishSlideShowOptions(const SlideShowOptions& options);
+
+// `options` for writing an uncompressed OS/2 bitmap: save format 508, "RLE Encode" off (the
+// GIF break-apart and the batch conversion hand the BMP writer such a copy).
+Settings Os2BitmapOptions(const Settings& options);
 
 // Byte images of the two blocks, in the file's little-endian layout.
 void PackOptionBlock(const Settings& settings, uint8_t out[kOptionBlockSize]);

@@ -59,28 +59,27 @@ bool PatchSettingsFile(const std::string& path, size_t offset, const uint8_t* da
 }  // namespace
 
 int LoadSettings(const std::string& path, int argumentCount) {
-  std::vector<uint8_t> bytes;
-  if (ReadSettingsFile(path, bytes)) {
-    g_swapperCheck = GetWord(bytes.data() + 8);
-    UnpackOptionBlock(bytes.data() + kOptionBlockOffset, g_settings);
-    UnpackSlideShowBlock(bytes.data() + kSlideShowBlockOffset, g_slideShow);
+  if (ReadSettings(path) == 1) {
     // Start in the saved directory unless a file to show was named on the command line.
-    if (argumentCount != 1 && g_settings.startupDir[0] == '/') {
-      if (chdir(g_settings.startupDir) != 0) {
+    const auto settings = SettingsSnapshot();
+    if (argumentCount != 1 && settings->startupDir[0] == '/') {
+      if (chdir(settings->startupDir) != 0) {
         // Failures are ignored: the program starts where it was started.
       }
     }
-    g_settings.saveFormat = kSaveJpeg;
+    ChangeSettings([](Settings& s) { s.saveFormat = kSaveJpeg; });
     return 1;
   }
 
-  g_settings = Settings{};
-  g_slideShow = SlideShowOptions{};
-  bytes.assign(kSettingsFileSize, 0);
+  const Settings settings;
+  const SlideShowOptions show;
+  PublishSettings(settings);
+  PublishSlideShowOptions(show);
+  std::vector<uint8_t> bytes(kSettingsFileSize, 0);
   for (int offset = 12; offset < kOptionBlockOffset; offset += 4)
     PutWord(bytes.data() + offset, kNeverSaved);
-  PackOptionBlock(g_settings, bytes.data() + kOptionBlockOffset);
-  PackSlideShowBlock(g_slideShow, bytes.data() + kSlideShowBlockOffset);
+  PackOptionBlock(settings, bytes.data() + kOptionBlockOffset);
+  PackSlideShowBlock(show, bytes.data() + kSlideShowBlockOffset);
   ReplaceSettingsFile(path, bytes);
   return 0;
 }
@@ -89,8 +88,12 @@ int ReadSettings(const std::string& path) {
   std::vector<uint8_t> bytes;
   if (!ReadSettingsFile(path, bytes)) return 0;
   g_swapperCheck = GetWord(bytes.data() + 8);
-  UnpackOptionBlock(bytes.data() + kOptionBlockOffset, g_settings);
-  UnpackSlideShowBlock(bytes.data() + kSlideShowBlockOffset, g_slideShow);
+  Settings settings;
+  SlideShowOptions show;
+  UnpackOptionBlock(bytes.data() + kOptionBlockOffset, settings);
+  UnpackSlideShowBlock(bytes.data() + kSlideShowBlockOffset, show);
+  PublishSettings(settings);
+  PublishSlideShowOptions(show);
   return 1;
 }
 

@@ -10,7 +10,8 @@
 
 namespace pixavue {
 
-// Reads the file at `path` into g_settings, g_slideShow and g_swapperCheck. A file of exactly
+// Reads the file at `path`, publishes its option and slide-show blocks as the options in force
+// and sets g_swapperCheck (GUI thread, before any worker starts). A file of exactly
 // 2852 bytes is taken as it is (saveFormat forced to 507; unless the program was started with
 // exactly one argument, a startupDir that is an absolute path becomes the current directory).
 // A missing file or one of any other size is replaced by a file of defaults, silently.
@@ -53,8 +54,8 @@ int WriteSlideShowBlock(const std::string& path, const struct SlideShowOptions& 
 }  // namespace pixavue
 
 namespace pixavue {
-// Reads a valid (2852-byte) settings file into g_settings, g_slideShow and g_swapperCheck
+// Reads a valid (2852-byte) settings file, publishes its two blocks and sets g_swapperCheck,
 // without changing anything else (no defaults written, no directory change). Returns 1 when it
-// was read, 0 otherwise (the in-memory record is then untouched).
+// was read, 0 otherwise (the options in force are then untouched).
 int ReadSettings(const std::string& path);
 }  // namespace pixavue

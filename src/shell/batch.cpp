@@ -16,12 +16,14 @@
 namespace pixavue {
 
 void BatchThreadBody(WorkerControl&) {
-  BuildDisplayPalette(nullptr, nullptr, nullptr, 0, PaletteMode::ResetOnly);
+  // The options of the conversion ("Display Using System Palette" was switched on before the
+  // thread started); the load thread takes the same block.
+  const std::shared_ptr<const Settings> options = SettingsSnapshot();
+  BuildDisplayPalette(nullptr, nullptr, nullptr, 0, PaletteMode::ResetOnly, *options);
   {
     std::lock_guard lock(PictureMutex());
     g_picture.pixels.Reset();
   }
-  g_settings.displaySystemPalette = 1;
 
   int exitCode = kExitOk;
   LoadOutcome loaded;
@@ -45,10 +47,11 @@ void BatchThreadBody(WorkerControl&) {
       exitCode = kExitFatal;
     } else {
       g_picture.colorCount = 256;
-      g_settings.saveFormat = kSaveOs2Bmp;
-      g_settings.rleEncode = 0;
+      // An uncompressed OS/2 bitmap, whatever the saved format: the writer gets a copy of the
+      // options that asks for it.
       if (WriteBMP(g_batch.output.c_str(), g_picture.pixels.data(), g_picture.width,
-                   g_picture.height, g_picture.red, g_picture.green, g_picture.blue, 256) != 0)
+                   g_picture.height, g_picture.red, g_picture.green, g_picture.blue, 256,
+                   Os2BitmapOptions(*options)) != 0)
         exitCode = kExitFatal;
     }
   }
@@ -56,6 +59,9 @@ void BatchThreadBody(WorkerControl&) {
 }
 
 void StartBatchConversion() {
+  // The conversion shows in the system's colours; set here, on the thread that owns the
+  // options, before the batch and load threads take their snapshots.
+  ChangeSettings([](Settings& s) { s.displaySystemPalette = 1; });
   static WorkerThread batchThread;
   batchThread.Start(BatchThreadBody);
 }

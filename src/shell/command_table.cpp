@@ -37,7 +37,8 @@ std::vector<CommandSpec> BuildTable() {
       {.id = kCmdMiscMenu, .menu = L::kTop, .opens = L::kMisc, .text = "Misc.",
        .separator = Separator::kBeforeInSystemMenu, .help = kHelpMisc},
       {.id = kCmdQuit, .menu = L::kMisc, .text = "Quit\tAlt+F4", .popupOnly = true,
-       .keys = {{"Alt+F4", {1, 2}}, {"F10", {4}}}, .keyText = "Quit Pixavue", .help = kHelpMisc,
+       .keys = {{"Alt+F4", {1, 2}}, {"F10", {4}}, Added("Ctrl+Q", {1, 2})},
+       .keyText = "Quit Pixavue", .help = kHelpMisc,
        .run = QuitCommand},
       {.id = kCmdToggleTitleBar, .menu = L::kMisc, .text = "~Toggle Title Bar\tT",
        .disabledIn = kOffWhenBusy, .enabledIn = kOnWhenIdle, .keys = {{"T", {1, 2, 4}}},
@@ -203,6 +204,28 @@ std::vector<CommandSpec> BuildTable() {
        .keyText = "Aggressive on Palette on or off (a high beep: on, a low beep: off)",
        .help = kHelpRefresh, .run = ToggleAggressivePaletteCommand},
 
+      // ---- Additions: keys the original program left unbound --------------------------------
+      // Moving through the current picture's folder as the Open File dialog lists it, full
+      // screen and the main window's help. Not while busy; browsing goes on while a save runs.
+      {.id = kCmdFolderNext, .keys = {Added("Right", {1, 4}), Added("PgDown", {1, 4})},
+       .keyText = "Next picture of the folder, in the Open File dialog's order and mask, "
+                  "going round at the end (the mouse wheel down does the same)",
+       .help = kHelpOpenFileDialog, .run = OnWindow},
+      {.id = kCmdFolderPrevious, .keys = {Added("Left", {1, 4}), Added("PgUp", {1, 4})},
+       .keyText = "Previous picture of the folder (the mouse wheel up does the same)",
+       .help = kHelpOpenFileDialog, .run = OnWindow},
+      {.id = kCmdFolderFirst, .keys = {Added("Home", {1, 4})},
+       .keyText = "First picture of the folder", .help = kHelpOpenFileDialog, .run = OnWindow},
+      {.id = kCmdFolderLast, .keys = {Added("End", {1, 4})},
+       .keyText = "Last picture of the folder", .help = kHelpOpenFileDialog, .run = OnWindow},
+      {.id = kCmdFullScreen, .keys = {Added("F11", {1, 2, 4})},
+       .keyText = "Full screen on or off: the picture fills the screen, black around it",
+       .help = kHelpMainWindow, .run = OnWindow},
+      {.id = kCmdLeaveFullScreen, .keys = {Added("Esc", {1, 2, 4})},
+       .keyText = "Leave full screen", .help = kHelpMainWindow, .run = OnWindow},
+      {.id = kCmdMainWindowHelp, .keys = {Added("F1", {1, 2, 4})},
+       .keyText = "Help on the main window", .help = kHelpMainWindow, .run = OnWindow},
+
       // ---- The rest of the top level -------------------------------------------------------
       {.id = kCmdOptions, .menu = L::kTop, .text = "Options\tAlt+O", .disabledIn = kOffWhenBusy,
        .enabledIn = kOnWhenIdle, .keys = {{"Alt+O", {1, 2, 4}}},
@@ -317,7 +340,7 @@ void ApplyCommandOutcome(const CommandOutcome& outcome) {
   if (!outcome.log.empty()) AddOperation(outcome.log);
   auto newPalette = [](PaletteMode mode) {
     SetDisplayPalette(BuildDisplayPalette(g_picture.red, g_picture.green, g_picture.blue,
-                                          g_picture.colorCount, mode));
+                                          g_picture.colorCount, mode, *SettingsSnapshot()));
   };
   switch (outcome.update) {
     case DisplayUpdate::kRelayout:

@@ -97,11 +97,14 @@ class TableSet {
 
 // A key of a command and the tables it is bound in. `keys` is in QKeySequence's portable text
 // form ("Alt+F4", "Ctrl+O", "O", "Shift++", "Space", "Ctrl+Ins"); a letter works with and
-// without Shift and Caps Lock, and "Shift+2" is the digit key pressed with Shift.
+// without Shift and Caps Lock, and "Shift+2" is the digit key pressed with Shift. An addition
+// is a key beyond the original program's tables; the keys page lists those apart.
 struct KeySpec {
   const char* keys;
   TableSet tables;
+  bool addition = false;
 };
+constexpr KeySpec Added(const char* keys, TableSet tables) { return {keys, tables, true}; }
 
 // A new text of a menu item when the menus switch to `state`.
 struct Rename {

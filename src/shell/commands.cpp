@@ -184,15 +184,18 @@ bool StartSystemColourDither() {
          g_systemColorSlot.Start([](WorkerControl&) { SystemColourDitherBody(); });
 }
 
-bool SlideShowRuns() { return g_slideShowSlot.Busy(); }
+bool SlideShowRuns() { return g_slidePlayerSlot.Busy(); }
 
 CommandOutcome ToggleAggressivePaletteCommand(const CommandContext&) {
-  g_settings.aggressivePalette = g_settings.aggressivePalette ? 0 : 1;
-  CurrentPlatform().Beep(g_settings.aggressivePalette ? kBeepOnHz : kBeepOffHz, kBeepMs);
+  int32_t on = 0;
+  ChangeSettings([&on](Settings& s) { on = s.aggressivePalette = !s.aggressivePalette; });
+  CurrentPlatform().Beep(on ? kBeepOnHz : kBeepOffHz, kBeepMs);
   return {};
 }
 
 void SystemColourDitherBody() {
+  // The options of this dither's display step, taken when it starts.
+  const std::shared_ptr<const Settings> options = SettingsSnapshot();
   Platform& platform = CurrentPlatform();
   const std::string title = platform.StatusTitle();
   platform.SetMenuState(kMenuDitherStarted);
@@ -202,7 +205,8 @@ void SystemColourDitherBody() {
   // A stopped dither leaves the pixels half converted; the program is ending then anyway.
   if (result == 0) {
     SetDisplayPalette(BuildDisplayPalette(g_picture.red, g_picture.green, g_picture.blue,
-                                          g_picture.colorCount, PaletteMode::ResetAndBuild));
+                                          g_picture.colorCount, PaletteMode::ResetAndBuild,
+                                          *options));
     platform.RebuildDisplay();
   }
 }

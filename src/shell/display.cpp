@@ -159,11 +159,18 @@ Block ScaleForDisplay(const uint8_t* source, int32_t sourceWidth, int32_t source
   if (!source || sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0 || targetHeight <= 0)
     return out;
   const size_t rowBytes = static_cast<size_t>(DisplayRowBytes(targetWidth));
-  if (CheckSwapperSpace(out, rowBytes * static_cast<size_t>(targetHeight)) != 0) return out;
+  // Every byte is written below, the row padding included (zeros).
+  if (CheckSwapperSpace(out, rowBytes * static_cast<size_t>(targetHeight),
+                        BlockFill::kUninitialized) != 0)
+    return out;
+  const size_t padding = rowBytes - static_cast<size_t>(targetWidth);
   const size_t sw = static_cast<size_t>(sourceWidth);
   if (sourceWidth == targetWidth && sourceHeight == targetHeight) {
-    for (int32_t j = 0; j < targetHeight; ++j)
-      std::memcpy(out.data() + j * rowBytes, source + j * sw, sw);
+    for (int32_t j = 0; j < targetHeight; ++j) {
+      uint8_t* dst = out.data() + j * rowBytes;
+      std::memcpy(dst, source + j * sw, sw);
+      std::memset(dst + sw, 0, padding);
+    }
     return out;
   }
   // Column table by a running sum: c[k] = k * sourceWidth / targetWidth.
@@ -178,13 +185,14 @@ Block ScaleForDisplay(const uint8_t* source, int32_t sourceWidth, int32_t source
     if (row > sourceHeight - 1) row = sourceHeight - 1;
     uint8_t* dst = out.data() + static_cast<size_t>(j) * rowBytes;
     if (row == previous) {
-      // An enlarged picture repeats its rows: copy the row just made.
-      std::memcpy(dst, dst - rowBytes, static_cast<size_t>(targetWidth));
+      // An enlarged picture repeats its rows: copy the row just made, with its padding.
+      std::memcpy(dst, dst - rowBytes, rowBytes);
       continue;
     }
     previous = row;
     const uint8_t* src = source + static_cast<size_t>(row) * sw;
     for (int32_t k = 0; k < targetWidth; ++k) dst[k] = src[col[k]];
+    std::memset(dst + targetWidth, 0, padding);
   }
   return out;
 }

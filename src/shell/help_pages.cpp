@@ -278,9 +278,13 @@ std::string IndexBody() {
   return body;
 }
 
-// How a key text of the tables is shown: "Shift++" as "Shift and +", "Ins" spelled out.
+// How a key text of the tables is shown: "Shift++" as "Shift and +", "Ins", "PgUp", "PgDown"
+// and "Esc" spelled out.
 std::string ShowKeys(const std::string& keys) {
   if (keys == "Shift++") return "Shift and +";
+  if (keys == "PgUp") return "Page Up";
+  if (keys == "PgDown") return "Page Down";
+  if (keys == "Esc") return "Escape";
   std::string shown = keys;
   size_t ins = shown.find("Ins");
   if (ins != std::string::npos && ins + 3 == shown.size()) shown.replace(ins, 3, "Insert");
@@ -323,18 +327,50 @@ std::string KeysPageHtml(const std::vector<KeyTable>& tables) {
       "without Shift or Caps Lock. Which keys work depends on what the program is doing: while "
       "a file loads or a slide show runs, only some of them do, and while a script runs none "
       "do. The <b>Help</b> button of a dialog explains that dialog.</p>\n";
+  auto keyCells = [](const KeyBinding& binding, int table) {
+    std::string cells = "<tr><td><b>" + Escape(ShowKeys(binding.keys)) + "</b></td><td>";
+    int page = ResolveHelpPanel(binding.commandId);
+    bool linked = binding.commandId > 0 && page != kHelpContents && page != kHelpKeys &&
+                  table <= 4;
+    return cells + (linked ? Link(page, Escape(binding.text)) : Escape(binding.text)) + "</td>";
+  };
+  // The additions, each key once with the tables it works in.
+  struct Addition {
+    const KeyBinding* binding;
+    int table;
+    std::string when;
+  };
+  std::vector<Addition> additions;
   for (const KeyTable& table : tables) {
     body += "<h2>" + Escape(table.name) + "</h2>\n";
     body += "<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\">\n"
             "<tr><th>Key</th><th>What it does</th></tr>\n";
     for (const KeyBinding& binding : table.bindings) {
-      body += "<tr><td><b>" + Escape(ShowKeys(binding.keys)) + "</b></td><td>";
-      int page = ResolveHelpPanel(binding.commandId);
-      bool linked = binding.commandId > 0 && page != kHelpContents && page != kHelpKeys &&
-                    table.number <= 4;
-      body += linked ? Link(page, Escape(binding.text)) : Escape(binding.text);
-      body += "</td></tr>\n";
+      if (binding.addition) {
+        auto same = std::find_if(additions.begin(), additions.end(), [&](const Addition& a) {
+          return a.binding->keys == binding.keys && a.binding->commandId == binding.commandId;
+        });
+        if (same == additions.end())
+          additions.push_back({&binding, table.number, table.name});
+        else
+          same->when += "; " + table.name;
+        continue;
+      }
+      body += keyCells(binding, table.number) + "</tr>\n";
     }
+    body += "</table>\n";
+  }
+  if (!additions.empty()) {
+    body += "<h2>Additions</h2>\n"
+            "<p>These keys go beyond the keys Pixavue always had. The keys that move through a "
+            "folder take the folder of the picture on screen, whichever way it was opened, and "
+            "list it as the " + Link(kHelpOpenFileDialog, "Open File dialog") +
+            " does, with its file mask and order. The mouse wheel over the picture does the "
+            "same: down for the next picture, up for the previous one.</p>\n";
+    body += "<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\">\n"
+            "<tr><th>Key</th><th>What it does</th><th>When</th></tr>\n";
+    for (const Addition& a : additions)
+      body += keyCells(*a.binding, a.table) + "<td>" + Escape(a.when) + "</td></tr>\n";
     body += "</table>\n";
   }
   return Document(HelpPageTitle(kHelpKeys), body);

@@ -19,6 +19,7 @@
 #include "core/operations.h"
 #include "core/picture.h"
 #include "platform/dialog_kit_qt.h"
+#include "platform/platform_qt.h"
 #include "settings/settings.h"
 #include "shell/info_texts.h"
 
@@ -27,7 +28,7 @@ namespace pixavue {
 // Carries change notices of the operations list from any thread to the window. The listener
 // holds the relay, not the window, so a notice that races with the window's destruction finds
 // the window pointer cleared under the mutex instead of a dangling object.
-struct InfoWindow::Relay {
+struct InfoWindow::Relay : std::enable_shared_from_this<InfoWindow::Relay> {
   std::mutex mutex;
   InfoWindow* window = nullptr;
   std::atomic<bool> pending{false};  // a reload is queued and has not started yet
@@ -35,9 +36,16 @@ struct InfoWindow::Relay {
   void Notify() {
     if (pending.exchange(true)) return;
     std::lock_guard lock(mutex);
-    if (window)
-      QMetaObject::invokeMethod(window, [w = window] { w->ReloadOperations(); },
-                                Qt::QueuedConnection);
+    if (window) PostToGuiThread([relay = shared_from_this()] { relay->Reload(); });
+  }
+  // On the GUI thread, where the window is also destroyed: it is there, or the pointer is null.
+  void Reload() {
+    InfoWindow* shown = nullptr;
+    {
+      std::lock_guard lock(mutex);
+      shown = window;
+    }
+    if (shown) shown->ReloadOperations();
   }
 };
 
@@ -147,7 +155,7 @@ void InfoWindow::ReloadOperations() {
 }
 
 void InfoWindow::ShowAndActivate() {
-  g_settings.showInfoOnStartup = 1;
+  ChangeSettings([](Settings& s) { s.showInfoOnStartup = 1; });
   if (isMinimized()) showNormal();
   show();
   raise();
@@ -157,13 +165,13 @@ void InfoWindow::ShowAndActivate() {
 void InfoWindow::FollowMainWindow(bool minimised) {
   if (minimised)
     hide();
-  else if (g_settings.showInfoOnStartup)
+  else if (SettingsSnapshot()->showInfoOnStartup)
     show();
 }
 
 void InfoWindow::Hide() {
   hide();
-  g_settings.showInfoOnStartup = 0;
+  ChangeSettings([](Settings& s) { s.showInfoOnStartup = 0; });
   emit hideRequested();
 }
 

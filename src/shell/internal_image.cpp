@@ -139,7 +139,8 @@ const uint8_t* InternalImageResource() {
 }
 
 Block LoadInternalImage(uint8_t* red, uint8_t* green, uint8_t* blue, int32_t* width,
-                        int32_t* height, int32_t* colorCount, PictureInfo* info) {
+                        int32_t* height, int32_t* colorCount, PictureInfo* info,
+                        const Settings& options) {
   Block pixels;
   if (CheckSwapperSpace(pixels, kInternalWidth * kInternalHeight) != 0) return pixels;
   const uint8_t* packed = InternalImageResource();
@@ -156,14 +157,16 @@ Block LoadInternalImage(uint8_t* red, uint8_t* green, uint8_t* blue, int32_t* wi
   CopyText(info->fileName, kInternalImageName);
   info->format[0] = 0;
   SetText(info->resolution, "%d x %d", kInternalWidth, kInternalHeight);
-  OrderPalette(pixels.data(), red, green, blue, *width, *height, colorCount);
-  SetDisplayPalette(BuildDisplayPalette(red, green, blue, *colorCount, PaletteMode::Build));
+  OrderPalette(pixels.data(), red, green, blue, *width, *height, colorCount, options);
+  SetDisplayPalette(
+      BuildDisplayPalette(red, green, blue, *colorCount, PaletteMode::Build, options));
   return pixels;
 }
 
-void ShowInternalImage() {
+void ShowInternalImage(const Settings& options) {
   Picture& p = g_picture;
-  p.pixels = LoadInternalImage(p.red, p.green, p.blue, &p.width, &p.height, &p.colorCount, &p.info);
+  p.pixels = LoadInternalImage(p.red, p.green, p.blue, &p.width, &p.height, &p.colorCount, &p.info,
+                               options);
   p.loadName.Set(kInternalImageName);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/memory.h"
 #include "core/picture.h"
+#include "settings/settings.h"
 
 namespace pixavue {
 
@@ -20,11 +21,13 @@ const uint8_t* InternalImageResource();
 // Builds the built-in picture into a new 64000-byte buffer: writes width, height, colour count
 // 16 and its fixed palette; sets the info file name to "Internal Image", empties the format
 // text and writes the resolution text. Then compacts and orders the palette and builds the
-// display palette. Returns the buffer (empty only when memory ran out).
+// display palette, with the calling job's options. Returns the buffer (empty only when memory
+// ran out).
 Block LoadInternalImage(uint8_t* red, uint8_t* green, uint8_t* blue, int32_t* width,
-                        int32_t* height, int32_t* colorCount, PictureInfo* info);
+                        int32_t* height, int32_t* colorCount, PictureInfo* info,
+                        const Settings& options);
 
 // Replaces the current picture (g_picture) by the built-in one, with load name "Internal Image".
-void ShowInternalImage();
+void ShowInternalImage(const Settings& options);
 
 }  // namespace pixavue

@@ -20,7 +20,8 @@ std::vector<KeyTable> BuildTables() {
   for (KeyTable& table : tables) {
     for (const CommandSpec& row : CommandTable())
       for (const KeySpec& key : row.keys)
-        if (key.tables.Has(table.number)) table.bindings.push_back({key.keys, row.id, row.keyText});
+        if (key.tables.Has(table.number))
+          table.bindings.push_back({key.keys, row.id, row.keyText, key.addition});
     for (const OtherWindowKey& key : OtherWindowKeys())
       if (key.table == table.number) table.bindings.push_back({key.keys, key.id, key.text});
   }

@@ -17,6 +17,7 @@ struct KeyBinding {
   std::string keys;
   int commandId = 0;  // the command sent (kMinimiseWindow: the window system's minimise)
   std::string text;   // what the key does, for the help
+  bool addition = false;  // beyond the original program's keys (the keys page lists it apart)
 };
 
 struct KeyTable {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "color/display_palette.h"
 #include "color/order_palette.h"
@@ -20,6 +21,7 @@
 #include "core/input_file.h"
 #include "core/operations.h"
 #include "shell/internal_image.h"
+#include "shell/load_preview.h"
 #include "core/thread_slots.h"
 
 namespace pixavue {
@@ -143,9 +145,10 @@ std::string TitleOf(const std::string& loadName) {
 }
 
 // A failed load: the note and the title, and the built-in picture or the kept one.
-LoadOutcome LoadFailed(const std::string& note, std::string message, OnLoadFailure onFailure) {
+LoadOutcome LoadFailed(const std::string& note, std::string message, OnLoadFailure onFailure,
+                       const Settings& options) {
   if (onFailure == OnLoadFailure::kBuiltInPicture) {
-    ShowInternalImage();
+    ShowInternalImage(options);
     SetStatusTitle(kProgramTitle);
   } else {
     SetStatusTitle(TitleOf(g_picture.loadName.Get()));
@@ -166,8 +169,11 @@ struct ReadFailure {
 };
 
 // Reads the file `name` into `fresh` (palette compacted and ordered), leaving the current
-// picture alone. `boxes`: the pipeline's own boxes and question may be shown.
-bool ReadPicture(const std::string& name, bool boxes, Picture& fresh, ReadFailure& failure) {
+// picture alone. `boxes`: the pipeline's own boxes and question may be shown. `preview`: a large
+// JPEG may be previewed on screen meanwhile; `previewed` tells whether one was.
+bool ReadPicture(const std::string& name, bool boxes, bool preview, const Settings& options,
+                 Picture& fresh, ReadFailure& failure, bool& previewed) {
+  previewed = false;
   auto fail = [&](std::string note, std::string message) {
     failure = {std::move(note), std::move(message)};
     return false;
@@ -198,10 +204,15 @@ bool ReadPicture(const std::string& name, bool boxes, Picture& fresh, ReadFailur
       if (JpegGate().PostCount() == 0) g_saveSlot.SetPriority(PriorityClass::Regular, 20);
       JpegGate().Wait();
     }
+    // A viewer shows a quick look at a large JPEG until the reader is done.
+    std::optional<LoadPreview> quickLook;
+    if (preview && readerState == kFormatJpeg) quickLook.emplace(name);
+    if (quickLook && quickLook->Started()) previewed = true;
     pixels = entry.reader(name.c_str(), &fresh.width, &fresh.height, fresh.red, fresh.green,
                           fresh.blue, entry.getsColorCount ? &fresh.colorCount : nullptr,
-                          &fresh.info);
+                          &fresh.info, options);
     if (readerState == kFormatX11) fresh.colorCount = 2;
+    quickLook.reset();
   };
 
   if (state != kFormatView && state != kFormatUnknown && FormatFor(state).reader) {
@@ -241,7 +252,7 @@ bool ReadPicture(const std::string& name, bool boxes, Picture& fresh, ReadFailur
     // A dither to the system colours that was stopped leaves the pixels half converted and the
     // palette (and count) as the reader left them: such a picture is never shown.
     if (OrderPalette(fresh.pixels.data(), fresh.red, fresh.green, fresh.blue, fresh.width,
-                     fresh.height, &fresh.colorCount) != 0)
+                     fresh.height, &fresh.colorCount, options) != 0)
       return giveUp();
   }
   return true;
@@ -249,7 +260,8 @@ bool ReadPicture(const std::string& name, bool boxes, Picture& fresh, ReadFailur
 
 }  // namespace
 
-LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
+LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
+                            const Settings& options) {
   g_loading = true;
   // The pipeline's own boxes and question are for the window. A run without one says what went
   // wrong in its own words, from the outcome; the readers' messages still appear.
@@ -257,8 +269,12 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
   // The new picture is decoded beside the one on screen, which stays until this one is ready.
   Picture fresh;
   ReadFailure failure;
-  if (!ReadPicture(name, boxes, fresh, failure))
-    return LoadFailed(failure.note, std::move(failure.message), onFailure);
+  bool previewed = false;
+  if (!ReadPicture(name, boxes, true, options, fresh, failure, previewed)) {
+    LoadOutcome out = LoadFailed(failure.note, std::move(failure.message), onFailure, options);
+    out.previewed = previewed;
+    return out;
+  }
   {
     std::lock_guard lock(PictureMutex());
     Picture& pic = g_picture;
@@ -274,29 +290,34 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure) {
   }
   if (name != kInternalImageName)
     SetDisplayPalette(BuildDisplayPalette(g_picture.red, g_picture.green, g_picture.blue,
-                                          g_picture.colorCount, PaletteMode::Build));
+                                          g_picture.colorCount, PaletteMode::Build, options));
   return {true, {}};
 }
 
-bool ReadPictureFile(const std::string& name, Picture& out) {
+bool ReadPictureFile(const std::string& name, Picture& out, const Settings& options) {
   const std::string title = CurrentPlatform().StatusTitle();
   ReadFailure failure;
-  const bool read = ReadPicture(name, g_warnings && !InBatchMode(), out, failure);
+  bool previewed = false;
+  // No preview: the picture on screen stays what the user places the new one into.
+  const bool read =
+      ReadPicture(name, g_warnings && !InBatchMode(), false, options, out, failure, previewed);
   // The readers' progress went into the title: the picture on screen gets its own back.
   SetStatusTitle(title);
   return read;
 }
 
-LoadOutcome LoadPictureFile() {
-  return LoadPictureFile(g_picture.loadName.Get(), OnLoadFailure::kBuiltInPicture);
+LoadOutcome LoadPictureFile(const Settings& options) {
+  return LoadPictureFile(g_picture.loadName.Get(), OnLoadFailure::kBuiltInPicture, options);
 }
 
 void RunLoadThread(const std::string& name, OnLoadFailure onFailure, LoadOutcome* outcome) {
+  // The options of this load, fixed from its start whatever the user changes meanwhile.
+  const std::shared_ptr<const Settings> options = SettingsSnapshot();
   Platform& platform = CurrentPlatform();
   platform.SetMenuState(kMenuBusy);
   platform.EnableOpenButtons(false);
   g_loadCancel = false;
-  const LoadOutcome result = LoadPictureFile(name, onFailure);
+  const LoadOutcome result = LoadPictureFile(name, onFailure, *options);
   // The operations list belongs to the picture on screen: a new picture starts it afresh.
   if (result.loaded) ClearOperationList();
   platform.SetMenuState(kMenuIdle);
@@ -305,6 +326,8 @@ void RunLoadThread(const std::string& name, OnLoadFailure onFailure, LoadOutcome
     DisplaySetUp();
   } else {
     g_loading = false;  // the picture on screen stays as it is
+    // A preview drawn meanwhile gives way to the picture it covered.
+    if (result.previewed) CurrentPlatform().RebuildDisplay();
   }
   g_loadCancel = false;
   if (outcome) *outcome = result;
@@ -359,7 +382,7 @@ int LoadCommand() {
     ClearOperationList();
   } else {
     // The picture on screen stays, with its name and operations, until the new one is read.
-    if (StartLoadThread(name, OnLoadFailure::kKeepPicture) && g_settings.lowPriorityRead)
+    if (StartLoadThread(name, OnLoadFailure::kKeepPicture) && SettingsSnapshot()->lowPriorityRead)
       g_loadSlot.SetPriority(PriorityClass::Idle, 31);
   }
   return 0;

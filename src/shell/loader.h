@@ -62,6 +62,9 @@ struct LoadOutcome {
   // Why not, in one line that names the file, for runs without a window to say in their own
   // words: "/x.gif: No such file or directory". Empty after a successful load.
   std::string message;
+  // A preview of the file was drawn while it loaded (the window must redraw what it covered
+  // when the load fails and the picture on screen stays).
+  bool previewed = false;
 };
 
 // Reads the file `name` into a new picture beside the current one. On success it becomes
@@ -69,21 +72,23 @@ struct LoadOutcome {
 // failure the note says why and, in the window, a box; then g_picture becomes the built-in
 // picture or stays as it was (its note naming the failure), as `onFailure` says. Runs without a
 // window (batch mode) show no box and ask no question of their own: an unknown format is not
-// read as Targa there.
-LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure);
+// read as Targa there. `options` are the load's own (its worker's snapshot): the reader, the
+// colour reduction and the palette use them.
+LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
+                            const Settings& options);
 // The same for g_picture.loadName, falling back to the built-in picture.
-LoadOutcome LoadPictureFile();
+LoadOutcome LoadPictureFile(const Settings& options);
 // Reads the picture file `name` into `out` (palette compacted and ordered) as a load does,
 // with its boxes, but leaves the current picture, its name and its title as they are.
-bool ReadPictureFile(const std::string& name, Picture& out);
+bool ReadPictureFile(const std::string& name, Picture& out, const Settings& options);
 
 // Command 20: recognises a slide-show file or a script, or starts the load thread for a picture
 // (which keeps the current picture when it fails). Returns 0.
 int LoadCommand();
 
-// The load thread: menus busy, LoadPictureFile, menus back, then the display set-up (unless a
-// failed load kept the picture, which then stays on screen untouched). `outcome`, when given,
-// receives the result before the thread ends.
+// The load thread: takes a snapshot of the options in force, then menus busy, LoadPictureFile,
+// menus back, then the display set-up (unless a failed load kept the picture, which then stays
+// on screen untouched). `outcome`, when given, receives the result before the thread ends.
 void RunLoadThread(const std::string& name, OnLoadFailure onFailure,
                    LoadOutcome* outcome = nullptr);
 // Starts it in the load slot; false when a load (or the table build) runs.

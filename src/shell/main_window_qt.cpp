@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
 #include <QWindow>
 
 #include <unistd.h>
@@ -75,8 +76,8 @@ WindowShelter::~WindowShelter() {
 MainWindow::MainWindow(QtPlatform* platform)
     : platform_(platform),
       client_(new ViewerWidget(this, this)),
-      sizingMode_(g_settings.windowSizing),
-      fixedWindow_(g_settings.fixedWindowSize != 0) {
+      sizingMode_(SettingsSnapshot()->windowSizing),
+      fixedWindow_(SettingsSnapshot()->fixedWindowSize != 0) {
   setObjectName("Viewer");
   title_ = QString::fromLatin1(kProgramTitle);
   setWindowTitle(title_);
@@ -115,12 +116,14 @@ MainWindow::MainWindow(QtPlatform* platform)
   // One "Current File" text: whoever sets the load command's copy, the dialog's label follows.
   QPointer<OpenFileDialog> dialog = openDialog_;
   SetCurrentFileListener([dialog](const std::string& text) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [dialog, text] {
-          if (dialog) dialog->SetCurrentFileText(text);
-        },
-        Qt::AutoConnection);
+    auto show = [dialog, text] {
+      if (dialog) dialog->SetCurrentFileText(text);
+    };
+    if (QThread::currentThread() == qApp->thread()) {
+      show();
+    } else {
+      PostToGuiThread(show);
+    }
   });
   if (!CurrentFileText().empty()) openDialog_->SetCurrentFileText(CurrentFileText());
 
@@ -137,13 +140,24 @@ MainWindow::MainWindow(QtPlatform* platform)
   });
   connect(menus_, &ProgramMenus::helpRequested, this, [this](int panel) { ShowHelp(panel); });
 
+  // A large JPEG shows its preview while it loads (never the picture: only the bitmap drawn).
+  QPointer<MainWindow> self = this;
+  SetPreviewSink([self](std::shared_ptr<const JpegPreview> preview, uint64_t load) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, preview, load] {
+          if (self) self->ShowPreview(*preview, load);
+        },
+        Qt::QueuedConnection);
+  });
+
   platform_->SetMainWindow(this);
   // A window destroyed by a window manager or another program: the program ends as if it
   // had been closed.
   watch_ = std::make_unique<NativeWindowWatch>(this, [this] { close(); });
   SetUpSystemPalette();
   // The first display is the built-in picture at its own size.
-  ShowInternalImage();
+  ShowInternalImage(*SettingsSnapshot());
   resize(std::max(g_picture.width, kMinClientWidth), std::max(g_picture.height, kMinClientHeight));
   client_->resize(size());
   BuildBitmap(g_picture.width, g_picture.height);
@@ -151,6 +165,7 @@ MainWindow::MainWindow(QtPlatform* platform)
 }
 
 MainWindow::~MainWindow() {
+  SetPreviewSink(nullptr);
   SetCurrentFileListener(nullptr);
   platform_->SetMainWindow(nullptr);
 }
@@ -207,13 +222,44 @@ bool MainWindow::BuildBitmap(int32_t width, int32_t height) {
   scaled.Reset();  // the copy goes as soon as the bitmap exists
   client_->SetBitmap(std::move(image));
   // The window's palette: none while the system colours are used, else the display palette.
-  SelectWindowPalette(g_settings.displaySystemPalette ? PaletteHandle() : DisplayPalette());
+  const bool systemColours = SettingsSnapshot()->displaySystemPalette != 0;
+  SelectWindowPalette(systemColours ? PaletteHandle() : DisplayPalette());
   SetText(g_picture.info.displayResolution, "%d x %d", width, height);
   info_->Refresh(width, height);
   return true;
 }
 
+void MainWindow::ShowPreview(const JpegPreview& preview, uint64_t load) {
+  if (!PreviewStillWanted(load) || !g_loading || g_redrawBusy) return;
+  // The size the picture will take in the client as it is now, through the preview's colours.
+  const DisplaySize d = ComputeDisplaySize(sizingMode_, std::max(1, client_->width()),
+                                           std::max(1, client_->height()), preview.fullWidth,
+                                           preview.fullHeight);
+  Block scaled = ScaleForDisplay(preview.pixels.data(), preview.width, preview.height, d.width,
+                                 d.height);
+  QImage image;
+  if (scaled) image = QImage(d.width, d.height, QImage::Format_RGB32);
+  if (image.isNull()) return;  // no memory for a preview: the real picture comes anyway
+  uint32_t colourTable[256];
+  for (int i = 0; i < 256; ++i)
+    colourTable[i] = 0xFF000000u | (uint32_t{preview.red[i]} << 16) |
+                     (uint32_t{preview.green[i]} << 8) | preview.blue[i];
+  ExpandDisplayRows(scaled.data(), d.width, d.height, colourTable,
+                    reinterpret_cast<uint32_t*>(image.bits()),
+                    static_cast<size_t>(image.bytesPerLine()) / 4);
+  client_->SetBitmap(std::move(image), true);
+  client_->update();
+}
+
 void MainWindow::LayoutAndShow() {
+  if (fullScreen_) {
+    // Full screen: the window stays as it is; the picture is fitted into it by the sizing mode.
+    SetText(g_picture.info.resolution, "%d x %d", g_picture.width, g_picture.height);
+    layoutArea_ = QSize();
+    RebuildDisplay();
+    g_loading = false;
+    return;
+  }
   g_redrawBusy = true;
   g_loading = true;
   MeasureFrame();
@@ -351,6 +397,42 @@ void MainWindow::HideOpenDialogDuringDither() {
   if (!openDialog_->isVisible()) return;
   openDialog_->hide();
   openHiddenForDither_ = true;
+}
+
+void MainWindow::BrowseFolder(BrowseStep step) {
+  const bool named = g_picture.pixels && !g_picture.loadName.Is(kInternalImageName);
+  openDialog_->Browse(step, named ? g_picture.loadName.Get() : std::string());
+}
+
+void MainWindow::ToggleFullScreen() {
+  if (fullScreen_) {
+    LeaveFullScreen();
+    return;
+  }
+  normalGeometry_ = geometry();
+  fullScreen_ = true;
+  showFullScreen();  // the client's new size rebuilds the display
+}
+
+void MainWindow::LeaveFullScreen() {
+  if (!fullScreen_) return;
+  fullScreen_ = false;
+  showNormal();
+  if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
+  // Fitted again: the picture may have changed meanwhile.
+  LayoutAndShow();
+}
+
+void MainWindow::WheelTurned(int angleDelta) {
+  if (angleDelta == 0) return;
+  if ((wheelTurn_ < 0) != (angleDelta < 0)) wheelTurn_ = 0;
+  wheelTurn_ += angleDelta;
+  // One step per notch (120); a fast turn does not queue several loads.
+  if (std::abs(wheelTurn_) < 120) return;
+  const int key = wheelTurn_ < 0 ? Qt::Key_PageDown : Qt::Key_PageUp;
+  wheelTurn_ = 0;
+  if (const KeyTable* table = FindKeyTable(DefaultKeyTables(), keyTable()))
+    if (const int id = MatchKey(*table, key, Qt::NoModifier); id > 0) Dispatch(id);
 }
 
 void MainWindow::SaveCommand() {
@@ -527,14 +609,19 @@ void MainWindow::changeEvent(QEvent* event) {
     if (minimised && !minimised_) {
       info_->FollowMainWindow(true);
       if (openDialog_->isVisible()) openDialog_->showMinimized();
-      aggressiveWhenMinimised_ = g_settings.aggressivePalette;
-      g_settings.aggressivePalette = 0;
+      aggressiveWhenMinimised_ = SettingsSnapshot()->aggressivePalette;
+      ChangeSettings([](Settings& s) { s.aggressivePalette = 0; });
     } else if (!minimised && minimised_) {
       if (openDialog_->isVisible() && openDialog_->isMinimized()) openDialog_->showNormal();
       info_->FollowMainWindow(false);
-      if (aggressiveWhenMinimised_) g_settings.aggressivePalette = 1;
+      if (aggressiveWhenMinimised_) ChangeSettings([](Settings& s) { s.aggressivePalette = 1; });
     }
     minimised_ = minimised;
+    if (fullScreen_ && !minimised && !(windowState() & Qt::WindowFullScreen)) {
+      // Full screen left through the window manager: fitted again as by F11.
+      fullScreen_ = false;
+      QMetaObject::invokeMethod(this, [this] { LayoutAndShow(); }, Qt::QueuedConnection);
+    }
   }
   QWidget::changeEvent(event);
 }

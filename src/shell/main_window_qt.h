@@ -12,10 +12,12 @@
 #include <memory>
 #include <string>
 
+#include "browse/directory_listing.h"
 #include "platform/platform_qt.h"
 #include "platform/window_watch_qt.h"
 #include "shell/command_table.h"
 #include "shell/display.h"
+#include "shell/load_preview.h"
 #include "shell/menus.h"
 #include "shell/viewer_widget_qt.h"
 #include "shell/window_commands_qt.h"
@@ -96,6 +98,7 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   OpenFileDialog* openFileDialog() const { return openDialog_; }
   HelpWindow* helpWindow() const { return help_; }
   bool titleBarHidden() const { return titleHidden_; }
+  bool fullScreen() const { return fullScreen_; }
   bool saving() const { return saving_; }
 
   // The pop-up menu at a screen position, placed so that its "Options" item lies under it.
@@ -126,6 +129,16 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   // dither ends).
   void HideOpenDialogDuringDither();
 
+  // Additions: the next, previous, first or last picture of the current picture's folder, as
+  // the Open File dialog lists it; full screen (the picture fitted into the screen by the
+  // sizing mode, black around it); the mouse wheel over the picture (angle in eighths of a
+  // degree, negative downwards), which browses as Page Down and Page Up do where their keys
+  // work.
+  void BrowseFolder(BrowseStep step);
+  void ToggleFullScreen();
+  void LeaveFullScreen();
+  void WheelTurned(int angleDelta);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -136,6 +149,8 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   // Builds the drawn bitmap from the picture at the given display size. False (after the fatal
   // alert, which closes the program through its close path) when memory ran out.
   bool BuildBitmap(int32_t width, int32_t height);
+  // Draws a load's preview in place of the old picture while that load still runs.
+  void ShowPreview(const JpegPreview& preview, uint64_t load);
   void MeasureFrame();
   void ApplyTitle();
   // The area the picture is fitted into for a client of the given size: the client, except
@@ -163,6 +178,9 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   bool saveDialogOpen_ = false;
   bool minimised_ = false;
   bool openHiddenForDither_ = false;
+  bool fullScreen_ = false;
+  QRect normalGeometry_;  // the window before full screen
+  int wheelTurn_ = 0;     // wheel angle not yet used for a step
   int32_t aggressiveWhenMinimised_ = 0;
   // The client size the last layout fitted the picture into, before the smallest client was
   // applied (empty: none).

@@ -90,8 +90,9 @@ void EndWorkers(int exitCode, std::chrono::milliseconds timeout) {
   // A worker did not reach a safe point in time. Destroying the picture, the slots and the
   // settings under it would corrupt the heap; ending now skips those destructors, which only
   // free memory. Files are written beside their target and renamed, so no good file is lost.
+  // A save that could not be stopped says so with its own code, as the close path's question does.
   std::fflush(nullptr);
-  std::_Exit(exitCode);
+  std::_Exit(g_saveSlot.Busy() ? kExitSaveNotStopped : exitCode);
 }
 
 const char* UsageText() {

@@ -41,7 +41,8 @@ constexpr std::chrono::milliseconds kWorkerStopTimeout{5000};
 // The end of the program, run on the main thread once its message loop has ended (and before
 // the application object and the main window go): asks every worker to stop and waits until
 // all of them have ended. If one has not ended after `timeout`, the process ends at once with
-// `exitCode` (std::_Exit): static objects are not destroyed under a running thread.
+// `exitCode`, or 8 when it is the save worker (std::_Exit): static objects are not destroyed
+// under a running thread.
 void EndWorkers(int exitCode, std::chrono::milliseconds timeout = kWorkerStopTimeout);
 
 // Registered with atexit: however the process ends through exit(), no worker is left running

@@ -37,8 +37,8 @@ int RunProgram(const CommandLine& cl, const std::string& programPath) {
   std::atexit(ExitProcedure);
 
   g_paths = ComputeProgramPaths(programPath.empty() ? "pixavue" : programPath);
-  g_settings = Settings{};
-  g_slideShow = SlideShowOptions{};
+  PublishSettings(Settings{});
+  PublishSlideShowOptions(SlideShowOptions{});
   BuildDriveList();
   CountSystemColors();
   // The saved startup folder applies unless a file to show was named; the names of a batch
@@ -66,7 +66,7 @@ int RunProgram(const CommandLine& cl, const std::string& programPath) {
     window.SetMenuState(kMenuStartUp);
     window.show();
     window.RestoreWindowPositions();
-    if (g_settings.noTitleBarOnStartup) platform.PostCommand(kCmdToggleTitleBar);
+    if (SettingsSnapshot()->noTitleBarOnStartup) platform.PostCommand(kCmdToggleTitleBar);
     if (cl.mode == CommandLine::Mode::OpenFile) {
       SetCurrentFileText(cl.file);
       platform.PostCommand(kCmdLoad);

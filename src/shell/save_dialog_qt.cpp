@@ -79,10 +79,11 @@ JpegSaveDialog::JpegSaveDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle("JPEG Save");
   SetDialogId(this, kDialogId);
 
-  quality_ = PercentSpin(g_settings.jpegQuality, kQuality, this);
-  smoothFactor_ = PercentSpin(g_settings.jpegSmoothFactor, kSmoothFactor, this);
-  auto* optimize = MakeCheckBox("Optimize", kOptimize, g_settings.jpegSaveOptimize != 0, this);
-  auto* smooth = MakeCheckBox("Smooth on", kSmooth, g_settings.jpegSaveSmooth != 0, this);
+  const std::shared_ptr<const Settings> settings = SettingsSnapshot();
+  quality_ = PercentSpin(settings->jpegQuality, kQuality, this);
+  smoothFactor_ = PercentSpin(settings->jpegSmoothFactor, kSmoothFactor, this);
+  auto* optimize = MakeCheckBox("Optimize", kOptimize, settings->jpegSaveOptimize != 0, this);
+  auto* smooth = MakeCheckBox("Smooth on", kSmooth, settings->jpegSaveSmooth != 0, this);
 
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel("Jpeg save quality", this), 0, 0);
@@ -105,14 +106,19 @@ JpegSaveDialog::JpegSaveDialog(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons);
 
   // The two check boxes count at once, even when the dialog is cancelled afterwards.
-  connect(optimize, &QCheckBox::toggled, this, [](bool on) { g_settings.jpegSaveOptimize = on; });
-  connect(smooth, &QCheckBox::toggled, this, [](bool on) { g_settings.jpegSaveSmooth = on; });
+  connect(optimize, &QCheckBox::toggled, this,
+          [](bool on) { ChangeSettings([on](Settings& s) { s.jpegSaveOptimize = on; }); });
+  connect(smooth, &QCheckBox::toggled, this,
+          [](bool on) { ChangeSettings([on](Settings& s) { s.jpegSaveSmooth = on; }); });
   connect(ok, &QPushButton::clicked, this, [this] {
     // Text still being typed into a spin button counts.
     quality_->interpretText();
     smoothFactor_->interpretText();
-    g_settings.jpegQuality = quality_->value();
-    g_settings.jpegSmoothFactor = smoothFactor_->value();
+    const int quality = quality_->value(), smoothFactor = smoothFactor_->value();
+    ChangeSettings([=](Settings& s) {
+      s.jpegQuality = quality;
+      s.jpegSmoothFactor = smoothFactor;
+    });
     done(kOk);
   });
   connect(cancel, &QPushButton::clicked, this, &JpegSaveDialog::reject);
@@ -216,7 +222,8 @@ void SaveFileDialog::BuildControls() {
     formatGrid->addWidget(MakeRadio(text, id, formats_, formatBox), n / 3, n % 3);
     ++n;
   }
-  CheckId(formats_, g_settings.saveFormat);
+  const std::shared_ptr<const Settings> settings = SettingsSnapshot();
+  CheckId(formats_, settings->saveFormat);
 
   auto* colorBox = new QGroupBox("Colors", this);
   colors_ = new QButtonGroup(this);
@@ -225,19 +232,21 @@ void SaveFileDialog::BuildControls() {
   colorColumn->addWidget(MakeRadio("Grayscale", kSaveGrayscale, colors_, colorBox));
   colorColumn->addWidget(MakeRadio("B/W Dithered", kSaveBwDithered, colors_, colorBox));
   colorColumn->addStretch();
-  CheckId(colors_, g_settings.saveColors);
+  CheckId(colors_, settings->saveColors);
 
   auto* optionColumn = new QVBoxLayout;
-  auto addOption = [&](const char* text, int id, int32_t& field) {
-    QCheckBox* box = MakeCheckBox(text, id, field != 0, this);
+  auto addOption = [&](const char* text, int id, int32_t Settings::*field) {
+    QCheckBox* box = MakeCheckBox(text, id, (*settings).*field != 0, this);
     // The options count at once and stay when the dialog is cancelled.
-    connect(box, &QCheckBox::toggled, this, [&field](bool on) { field = on; });
+    connect(box, &QCheckBox::toggled, this, [field](bool on) {
+      ChangeSettings([field, on](Settings& s) { s.*field = on; });
+    });
     optionColumn->addWidget(box);
   };
-  addOption("Save at displayed size", kDisplayedSize, g_settings.saveAtDisplayedSize);
-  addOption("RLE Encode", kRleEncode, g_settings.rleEncode);
-  addOption("Save at low priority", kLowPriority, g_settings.saveLowPriority);
-  addOption("Iconify", kIconify, g_settings.iconifyOnSave);
+  addOption("Save at displayed size", kDisplayedSize, &Settings::saveAtDisplayedSize);
+  addOption("RLE Encode", kRleEncode, &Settings::rleEncode);
+  addOption("Save at low priority", kLowPriority, &Settings::saveLowPriority);
+  addOption("Iconify", kIconify, &Settings::iconifyOnSave);
   optionColumn->addStretch();
 
   auto* choiceRow = new QHBoxLayout;
@@ -255,7 +264,7 @@ void SaveFileDialog::BuildControls() {
   SetControlId(driveBox_, kDrive);
   quickDirBox_ = new QComboBox(this);
   SetControlId(quickDirBox_, kQuickDir);
-  for (const auto& slot : g_settings.quickDirs) {
+  for (const auto& slot : settings->quickDirs) {
     std::string dir(slot, strnlen(slot, sizeof slot));
     // The item keeps the folder's own bytes; the text is only for the eye.
     if (!dir.empty()) quickDirBox_->addItem(FromUtf8(dir), QByteArray::fromStdString(dir));
@@ -268,7 +277,7 @@ void SaveFileDialog::BuildControls() {
   sortRow->addWidget(MakeRadio("Name", kSortByName, sort_, this));
   sortRow->addWidget(MakeRadio("Date", kSortByDate, sort_, this));
   sortRow->addStretch();
-  CheckId(sort_, g_settings.sortOrder == kSortByName ? kSortByName : kSortByDate);
+  CheckId(sort_, settings->sortOrder == kSortByName ? kSortByName : kSortByDate);
 
   auto* lists = new QGridLayout;
   lists->addWidget(new QLabel("Files:", this), 0, 0);
@@ -299,7 +308,8 @@ void SaveFileDialog::BuildControls() {
   layout->addLayout(buttons);
 
   connect(formats_, &QButtonGroup::idClicked, this, &SaveFileDialog::OnFormatClicked);
-  connect(colors_, &QButtonGroup::idClicked, this, [](int id) { g_settings.saveColors = id; });
+  connect(colors_, &QButtonGroup::idClicked, this,
+          [](int id) { ChangeSettings([id](Settings& s) { s.saveColors = id; }); });
   connect(sort_, &QButtonGroup::idClicked, this, &SaveFileDialog::OnSortChosen);
   // Selecting a line (mouse or keys) names the file; merely entering the list does not.
   connect(fileList_, &QListWidget::itemSelectionChanged, this, [this] {
@@ -363,7 +373,7 @@ void SaveFileDialog::FillLists() {
 }
 
 void SaveFileDialog::FillFileList() {
-  const int order = g_settings.sortOrder;
+  const int order = SettingsSnapshot()->sortOrder;
   if (order != shownSort_) {
     SortEntries(entries_, order);
     shownSort_ = order;
@@ -384,13 +394,13 @@ void SaveFileDialog::ChangeFolder(const std::string& dir) {
 }
 
 void SaveFileDialog::OnFormatClicked(int format) {
-  g_settings.saveFormat = format;
+  ChangeSettings([format](Settings& s) { s.saveFormat = format; });
   SetSaveAs(WithFormatExtension(SaveAsText(), SaveFormatExtension(format)));
 }
 
 void SaveFileDialog::OnSortChosen(int order) {
-  if (order == g_settings.sortOrder) return;
-  g_settings.sortOrder = order;
+  if (order == SettingsSnapshot()->sortOrder) return;
+  ChangeSettings([order](Settings& s) { s.sortOrder = order; });
   FillFileList();
 }
 
@@ -424,11 +434,12 @@ void SaveFileDialog::OnQuickDirChosen(int index) {
 void SaveFileDialog::OnSave() {
   // The format's own options come first; a cancelled sub-dialog keeps this dialog open.
   bool optionsCancelled = false;
-  if (g_settings.saveFormat == kSaveJpeg) {
+  const int32_t format = SettingsSnapshot()->saveFormat;
+  if (format == kSaveJpeg) {
     JpegSaveDialog options(this);
     connect(&options, &JpegSaveDialog::helpRequested, this, &SaveFileDialog::helpRequested);
     optionsCancelled = options.exec() != JpegSaveDialog::kOk;
-  } else if (g_settings.saveFormat == kSaveTiff) {
+  } else if (format == kSaveTiff) {
     TiffCompressionDialog options(this);
     connect(&options, &TiffCompressionDialog::helpRequested, this,
             &SaveFileDialog::helpRequested);
@@ -464,12 +475,12 @@ void SaveFileDialog::OnSave() {
 
 std::optional<std::string> RunSaveDialog(QWidget* parent,
                                          const std::function<void(int)>& showHelp) {
-  const int32_t sortOrder = g_settings.sortOrder;
+  const int32_t sortOrder = SettingsSnapshot()->sortOrder;
   std::string folder = CurrentDirectory();
   SaveFileDialog dialog(g_picture.loadName.Get(), folder, parent);
   if (showHelp) QObject::connect(&dialog, &SaveFileDialog::helpRequested, showHelp);
   const int result = dialog.exec();
-  g_settings.sortOrder = sortOrder;
+  ChangeSettings([sortOrder](Settings& s) { s.sortOrder = sortOrder; });
   if (result != SaveFileDialog::kSave) return std::nullopt;
   return dialog.SavePath();
 }

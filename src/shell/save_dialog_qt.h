@@ -125,8 +125,8 @@ class SaveFileDialog : public QDialog {
   static constexpr int kSaveAsLimit = 4095;
 
   // Opens with `saveAs` in "Save as:" and the lists showing `folder` (an absolute path; the
-  // root when empty). Check boxes and radios follow g_settings. The dialog never changes the
-  // process's current directory.
+  // root when empty). Check boxes and radios follow the options in force, and change them at
+  // once (ChangeSettings). The dialog never changes the process's current directory.
   SaveFileDialog(const std::string& saveAs, const std::string& folder,
                  QWidget* parent = nullptr);
 

@@ -23,6 +23,7 @@
 #include "formats/x11_writer.h"
 #include "platform/platform.h"
 #include "core/memory.h"
+#include "core/pixel_ops.h"
 #include "settings/save_format_words.h"
 #include "settings/settings.h"
 #include "transform/resize.h"
@@ -46,26 +47,33 @@ struct SaveCopy {
   uint8_t blue[256] = {};
 };
 
-int CallWriter(int32_t format, const std::string& path, const SaveCopy& c) {
+bool FaxCompression(int32_t format, int32_t compression) {
+  return format == kSaveTiff && (compression == 3 || compression == 4);
+}
+
+int CallWriter(const std::string& path, const SaveCopy& c, const Settings& options,
+               int32_t compression) {
   const char* p = path.c_str();
   const uint8_t* px = c.pixels.data();
-  const int32_t colors = g_settings.saveColors;
+  const int32_t format = options.saveFormat;
+  const int32_t colors = options.saveColors;
   switch (format) {
     case kSaveGif:
-      return WriteGIF(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount);
+      return WriteGIF(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount, options);
     case kSaveJpeg: {
       // The JPEG library serves one thread at a time: loads wait while the gate is closed.
       JpegGate().Reset();
-      int result = writeJPEG(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount);
+      int result =
+          writeJPEG(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount, options);
       JpegGate().Post();
       return result;
     }
     case kSaveOs2Bmp:
     case kSaveWinBmp:
-      return WriteBMP(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount);
+      return WriteBMP(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount, options);
     case kSaveTiff:
       return WriteTIFF(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount, colors,
-                       g_tiffCompression.load());
+                       compression);
     case kSaveX11:
       return WriteX11(px, c.width, c.height, p);
     case kSaveSun:
@@ -73,16 +81,16 @@ int CallWriter(int32_t format, const std::string& path, const SaveCopy& c) {
                             colors, 1);
     case kSaveTarga:
     case kSaveTargaRle:
-      return WriteTarga(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount,
+      return WriteTarga(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount, options,
                         format == kSaveTargaRle ? 1 : 0);
     case kSavePbmAscii:
     case kSavePbmRaw:
       return WritePBM(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount, colors,
                       format == kSavePbmRaw ? 1 : 0);
     case kSavePcx:
-      return WritePCX(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount);
+      return WritePCX(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount, options);
     case kSavePng:
-      return WritePNG(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount);
+      return WritePNG(p, px, c.width, c.height, c.red, c.green, c.blue, c.colorCount, options);
     default:
       ErrorBox(kSaveErrorTitle, "Unknown save format.");
       return kWriteFailed;
@@ -93,13 +101,9 @@ int CallWriter(int32_t format, const std::string& path, const SaveCopy& c) {
 // size when asked and applies the colour choice. Runs under the picture mutex so that the
 // picture is not replaced while it is copied. False (the user told why) when there is nothing
 // to save or no memory.
-bool PrepareCopy(const SaveJob& job, int32_t format, SaveCopy& c) {
+bool PrepareCopy(const SaveJob& job, const Settings& options, SaveCopy& c) {
   std::lock_guard lock(PictureMutex());
-  // Fax compressions store black and white only; the choice stays for later saves.
-  const int32_t compression = g_tiffCompression.load();
-  if (format == kSaveTiff && (compression == 3 || compression == 4))
-    g_settings.saveColors = kSaveBwDithered;
-
+  const int32_t format = options.saveFormat;
   const Picture& pic = g_picture;
   if (!pic.pixels || pic.width < 1 || pic.height < 1) {
     ErrorBox(kSaveErrorTitle, "There is no picture to save.");
@@ -109,18 +113,24 @@ bool PrepareCopy(const SaveJob& job, int32_t format, SaveCopy& c) {
   c.height = pic.height;
   c.colorCount = pic.colorCount;
   const size_t row = static_cast<size_t>(c.width);
-  if (CheckSwapperSpace(c.pixels, row * static_cast<size_t>(c.height)) != 0) {
-    ErrorBox(kSaveErrorTitle, "Not enough memory to save " + job.path);
-    return false;
-  }
-  if (SaveFormatBottomUp(format)) {
-    std::memcpy(c.pixels.data(), pic.pixels.data(), row * c.height);
+  if (job.takePicture) {
+    c.pixels = std::move(g_picture.pixels);
+    if (!SaveFormatBottomUp(format)) FlipPicture(c.pixels.data(), c.width, c.height, 1);
   } else {
-    for (int32_t y = 0; y < c.height; ++y)
-      std::memcpy(c.pixels.data() + row * y, pic.pixels.data() + row * (c.height - 1 - y), row);
+    if (CheckSwapperSpace(c.pixels, row * static_cast<size_t>(c.height),
+                          BlockFill::kUninitialized) != 0) {
+      ErrorBox(kSaveErrorTitle, "Not enough memory to save " + job.path);
+      return false;
+    }
+    if (SaveFormatBottomUp(format)) {
+      std::memcpy(c.pixels.data(), pic.pixels.data(), row * c.height);
+    } else {
+      for (int32_t y = 0; y < c.height; ++y)
+        std::memcpy(c.pixels.data() + row * y, pic.pixels.data() + row * (c.height - 1 - y), row);
+    }
   }
 
-  if (g_settings.saveAtDisplayedSize && job.displayWidth > 0 && job.displayHeight > 0 &&
+  if (options.saveAtDisplayedSize && job.displayWidth > 0 && job.displayHeight > 0 &&
       (job.displayWidth != c.width || job.displayHeight != c.height)) {
     ResizeStatus status;
     Block resized = ResizePicture(c.pixels.data(), c.width, c.height, job.displayWidth,
@@ -134,7 +144,7 @@ bool PrepareCopy(const SaveJob& job, int32_t format, SaveCopy& c) {
   std::memcpy(c.red, pic.red, 256);
   std::memcpy(c.green, pic.green, 256);
   std::memcpy(c.blue, pic.blue, 256);
-  const int32_t colors = g_settings.saveColors;
+  const int32_t colors = options.saveColors;
   if (colors == kSaveGrayscale) {
     GreyPalette(c.red, c.green, c.blue, c.colorCount);
   } else if ((colors == kSaveBwDithered && c.colorCount != 2) || format == kSaveX11) {
@@ -179,26 +189,30 @@ bool SaveFormatBottomUp(int32_t saveFormat) {
   return saveFormat == kSaveOs2Bmp || saveFormat == kSaveWinBmp;
 }
 
-bool ApplySaveFormatWord(const std::string& word) {
+bool ApplySaveFormatWord(const std::string& word, Settings& options) {
   SaveFormatWord w;
   if (!LookUpSaveFormatWord(word, &w)) return false;
-  g_settings.saveFormat = w.format;
-  if (w.rleEncode >= 0) g_settings.rleEncode = w.rleEncode;
+  options.saveFormat = w.format;
+  if (w.rleEncode >= 0) options.rleEncode = w.rleEncode;
   if (w.compression != 0) g_tiffCompression = w.compression;
   return true;
 }
 
-int SavePicture(const SaveJob& job) {
+int SavePicture(const SaveJob& job, const Settings& saveOptions) {
   Platform& platform = CurrentPlatform();
   platform.SetMenuState(kMenuSaveStarted);
   SetFileBeingSaved(job.path);
-  const int32_t format = g_settings.saveFormat;
+  // The save's own copy of the options: fax compressions store black and white only.
+  const int32_t compression = g_tiffCompression.load();
+  Settings options = saveOptions;
+  if (FaxCompression(options.saveFormat, compression)) options.saveColors = kSaveBwDithered;
 
   int result = kWriteNoMemory;
   SaveCopy copy;
-  if (PrepareCopy(job, format, copy)) {
+  if (PrepareCopy(job, options, copy)) {
     BlackFirst(copy);
-    result = CallWriter(format, job.path, copy);
+    // A stop asked for meanwhile is met by the writer at its first row.
+    result = CallWriter(job.path, copy, options, compression);
   }
   copy.pixels.Reset();
 
@@ -208,9 +222,15 @@ int SavePicture(const SaveJob& job) {
 }
 
 bool StartSaveWorker(const SaveJob& job) {
-  const bool lowPriority = g_settings.saveLowPriority != 0;
-  if (!g_saveSlot.Start([job](WorkerControl&) { SavePicture(job); })) return false;
-  if (lowPriority) g_saveSlot.SetPriority(PriorityClass::Idle, 31);
+  if (g_saveSlot.Busy()) return false;
+  // A fax compression switches the colour choice to "B/W Dithered" for later saves too.
+  if (FaxCompression(SettingsSnapshot()->saveFormat, g_tiffCompression.load()))
+    ChangeSettings([](Settings& s) { s.saveColors = kSaveBwDithered; });
+  // The save runs with the options in force now, whatever the user changes meanwhile.
+  std::shared_ptr<const Settings> options = SettingsSnapshot();
+  if (!g_saveSlot.Start([job, options](WorkerControl&) { SavePicture(job, *options); }))
+    return false;
+  if (options->saveLowPriority) g_saveSlot.SetPriority(PriorityClass::Idle, 31);
   StartIdleStarvationGuard(g_saveSlot.IdRef());
   return true;
 }

@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <cstdlib>
@@ -29,8 +30,9 @@ ViewerWidget::ViewerWidget(MainWindow* window, QWidget* parent)
   setContextMenuPolicy(Qt::PreventContextMenu);  // button 2 is handled on its release
 }
 
-void ViewerWidget::SetBitmap(QImage bitmap) {
+void ViewerWidget::SetBitmap(QImage bitmap, bool preview) {
   bitmap_ = std::move(bitmap);
+  preview_ = preview;
   ++bitmapSerial_;
 }
 
@@ -66,17 +68,18 @@ void ViewerWidget::paintEvent(QPaintEvent*) {
   }
   if (paintedSerial_ != bitmapSerial_) {
     paintedSerial_ = bitmapSerial_;
-    if (!g_picture.loadName.Is(kInternalImageName) && !g_loading) {
+    if (preview_ || (!g_picture.loadName.Is(kInternalImageName) && !g_loading)) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-      DebugLog("painted " + std::to_string(ms) + " " + std::to_string(bitmap_.width()) + "x" +
-               std::to_string(bitmap_.height()) + " " + g_picture.loadName.Get());
+      DebugLog(std::string(preview_ ? "preview painted " : "painted ") + std::to_string(ms) +
+               " " + std::to_string(bitmap_.width()) + "x" + std::to_string(bitmap_.height()) +
+               " " + g_picture.loadName.Get());
     }
   }
   if (firstPaint_) {
     firstPaint_ = false;
-    if (!InBatchMode() && g_settings.showInfoOnStartup) {
+    if (!InBatchMode() && SettingsSnapshot()->showInfoOnStartup) {
       MainWindow* window = window_;
       QMetaObject::invokeMethod(
           window,
@@ -154,6 +157,14 @@ void ViewerWidget::mouseReleaseEvent(QMouseEvent* event) {
     update();
     if (menuClick) window_->OpenSystemMenu();
   }
+  event->accept();
+}
+
+void ViewerWidget::wheelEvent(QWheelEvent* event) {
+  // The plain vertical wheel browses the folder (an addition); with keys held it does nothing.
+  const Qt::KeyboardModifiers mods =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (mods == Qt::NoModifier) window_->WheelTurned(event->angleDelta().y());
   event->accept();
 }
 

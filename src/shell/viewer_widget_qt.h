@@ -20,8 +20,10 @@ class ViewerWidget : public QWidget {
   Q_OBJECT
  public:
   ViewerWidget(MainWindow* window, QWidget* parent);
-  void SetBitmap(QImage bitmap);
+  // `preview`: a load's preview, drawn until the loaded picture replaces it.
+  void SetBitmap(QImage bitmap, bool preview = false);
   const QImage& bitmap() const { return bitmap_; }
+  bool showingPreview() const { return preview_; }
   QPoint offset() const;
   bool banding() const { return banding_; }
 
@@ -34,6 +36,7 @@ class ViewerWidget : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -46,6 +49,7 @@ class ViewerWidget : public QWidget {
 
   MainWindow* window_;
   QImage bitmap_;
+  bool preview_ = false;
   uint64_t bitmapSerial_ = 0;
   uint64_t paintedSerial_ = 0;
   bool firstPaint_ = true;

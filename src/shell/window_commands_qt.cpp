@@ -63,7 +63,7 @@ bool ReadPasteFile(const std::string& path, PasteSource& out) {
   while (JpegGate().PostCount() == 0 && g_saveSlot.Busy())
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   Picture read;
-  if (!ReadPictureFile(path, read)) return false;
+  if (!ReadPictureFile(path, read, *SettingsSnapshot())) return false;
   out.pixels = std::move(read.pixels);
   out.width = read.width;
   out.height = read.height;
@@ -160,10 +160,15 @@ CommandOutcome OptionsCommand(MainWindow& w) {
   CommandOutcome outcome;
   if (g_picture.pixels) {
     SetDisplayPalette(BuildDisplayPalette(g_picture.red, g_picture.green, g_picture.blue,
-                                          g_picture.colorCount, PaletteMode::ResetAndBuild));
+                                          g_picture.colorCount, PaletteMode::ResetAndBuild, *options));
     outcome.update = DisplayUpdate::kRelayout;
   }
   return outcome;
+}
+
+CommandOutcome Browse(MainWindow& window, BrowseStep step) {
+  window.BrowseFolder(step);
+  return {};
 }
 
 const std::vector<WindowCommand> kWindowCommands = {
@@ -261,6 +266,26 @@ const std::vector<WindowCommand> kWindowCommands = {
     {kCmdAbout,
      [](MainWindow& w, Row) {
        w.ShowAbout();
+       return CommandOutcome{};
+     }},
+    // Additions: browsing the folder, full screen, the main window's help.
+    {kCmdFolderNext, [](MainWindow& w, Row) { return Browse(w, BrowseStep::kNext); }},
+    {kCmdFolderPrevious, [](MainWindow& w, Row) { return Browse(w, BrowseStep::kPrevious); }},
+    {kCmdFolderFirst, [](MainWindow& w, Row) { return Browse(w, BrowseStep::kFirst); }},
+    {kCmdFolderLast, [](MainWindow& w, Row) { return Browse(w, BrowseStep::kLast); }},
+    {kCmdFullScreen,
+     [](MainWindow& w, Row) {
+       w.ToggleFullScreen();
+       return CommandOutcome{};
+     }},
+    {kCmdLeaveFullScreen,
+     [](MainWindow& w, Row) {
+       w.LeaveFullScreen();
+       return CommandOutcome{};
+     }},
+    {kCmdMainWindowHelp,
+     [](MainWindow& w, Row row) {
+       w.ShowHelp(row.help);
        return CommandOutcome{};
      }},
 };

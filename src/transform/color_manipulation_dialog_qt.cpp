@@ -27,6 +27,7 @@
 #include "core/thread_slots.h"
 #include "platform/dialog_kit_qt.h"
 #include "platform/platform.h"
+#include "platform/platform_qt.h"
 #include "transform/reduce_colors_dialog_qt.h"
 #include "transform/smooth.h"
 
@@ -406,12 +407,9 @@ void ColorManipulationDialog::Smooth() {
   const uint64_t generation = ++generation_;
   QPointer<ColorManipulationDialog> self(this);
   const bool started = StartSmoothing(factor, [self, generation](SmoothStatus status) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [self, status, generation] {
-          if (self) self->WorkerFinished(Worker::kSmooth, static_cast<int>(status), generation);
-        },
-        Qt::QueuedConnection);
+    PostToGuiThread([self, status, generation] {
+      if (self) self->WorkerFinished(Worker::kSmooth, static_cast<int>(status), generation);
+    });
   });
   if (!started) return;
   setWindowTitle("Pixavue Smoothing");
@@ -429,12 +427,9 @@ void ColorManipulationDialog::FsDither() {
   QPointer<ColorManipulationDialog> self(this);
   const bool started = g_systemColorSlot.Start([self, generation](WorkerControl&) {
     const int result = DitherCurrentPicture();
-    QMetaObject::invokeMethod(
-        qApp,
-        [self, result, generation] {
-          if (self) self->WorkerFinished(Worker::kDither, result, generation);
-        },
-        Qt::QueuedConnection);
+    PostToGuiThread([self, result, generation] {
+      if (self) self->WorkerFinished(Worker::kDither, result, generation);
+    });
   });
   if (!started) return;
   g_systemColorSlot.SetPriority(PriorityClass::Idle, 31);

@@ -21,7 +21,7 @@ Block CropCopy(const uint8_t* pixels, int32_t width, int32_t height, const CropC
     return out;
   const size_t w = static_cast<size_t>(width);
   const size_t nw = static_cast<size_t>(newWidth), nh = static_cast<size_t>(newHeight);
-  if (CheckSwapperSpace(out, nw * nh) != 0) {
+  if (CheckSwapperSpace(out, nw * nh, BlockFill::kUninitialized) != 0) {
     ViewerAlert("Not enough memory for autocropping");
     result = CropStatus::kNoMemory;
     return out;

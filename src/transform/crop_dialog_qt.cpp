@@ -28,7 +28,8 @@ CustomCropDialog::CustomCropDialog(int32_t preset, QWidget* parent) : QDialog(pa
   layout->addLayout(buttons.layout());
 
   connect(ok, &QPushButton::clicked, this, [this] {
-    g_settings.cropValue = value();
+    const int32_t chosen = value();
+    ChangeSettings([chosen](Settings& s) { s.cropValue = chosen; });
     done(kOk);
   });
   connect(cancel, &QPushButton::clicked, this, &CustomCropDialog::reject);
@@ -42,10 +43,10 @@ void CustomCropDialog::reject() { done(kCancel); }
 
 CommandOutcome RunCustomCropping(QWidget* parent, const ViewGeometry& view,
                                  const std::function<void(int)>& showHelp) {
-  CustomCropDialog dialog(g_settings.cropValue, parent);
+  CustomCropDialog dialog(SettingsSnapshot()->cropValue, parent);
   if (showHelp) QObject::connect(&dialog, &CustomCropDialog::helpRequested, showHelp);
   if (dialog.exec() != CustomCropDialog::kOk) return {};
-  return CustomAutoCropCommand(g_settings.cropValue, view);
+  return CustomAutoCropCommand(SettingsSnapshot()->cropValue, view);
 }
 
 }  // namespace pixavue

@@ -11,7 +11,7 @@ namespace pixavue {
 int RotatePicture(Block& pixels, int32_t& width, int32_t& height, int counterClockwise) {
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
   Block result;
-  if (!pixels || width <= 0 || height <= 0 || CheckSwapperSpace(result, w * h) != 0) {
+  if (!pixels || width <= 0 || height <= 0 || CheckSwapperSpace(result, w * h, BlockFill::kUninitialized) != 0) {
     ViewerAlert("Not enough memory to rotate !");
     return 1;
   }

@@ -122,7 +122,7 @@ CommandOutcome ZoomInCommand(const ViewGeometry& view) {
   Block backup;
   const size_t size = static_cast<size_t>(g_picture.width) * static_cast<size_t>(g_picture.height);
   if (first) {
-    if (CheckSwapperSpace(backup, size) != 0) {
+    if (CheckSwapperSpace(backup, size, BlockFill::kUninitialized) != 0) {
       ViewerAlert("%s", kCropMemoryText);
       return Failed(kViewerTitle, kCropMemoryText);
     }

@@ -86,7 +86,7 @@ Block ResizePicture(const uint8_t* pixels, int32_t width, int32_t height, int32_
   }
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
   const size_t nw = static_cast<size_t>(newWidth), nh = static_cast<size_t>(newHeight);
-  if (CheckSwapperSpace(out, nw * nh) != 0) {
+  if (CheckSwapperSpace(out, nw * nh, BlockFill::kUninitialized) != 0) {
     result = Fail(ResizeStatus::kNoMemory, newWidth, newHeight);
     return out;
   }

@@ -128,7 +128,7 @@ bool SmoothToRgb(const uint8_t* pixels, int32_t width, int32_t height, const uin
 
 SmoothStatus SmoothPicture(const uint8_t* pixels, int32_t width, int32_t height,
                            const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                           int factor, SmoothedPicture& out) {
+                           int factor, const Settings& options, SmoothedPicture& out) {
   if (!pixels || width <= 0 || height <= 0) return SmoothStatus::kNoPicture;
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   Block rgb;
@@ -140,18 +140,18 @@ SmoothStatus SmoothPicture(const uint8_t* pixels, int32_t width, int32_t height,
     return SmoothStatus::kStopped;
   SmoothedPicture result;
   if (QuantizeTrueColor(rgb.data(), width, height, 256, result.red, result.green, result.blue,
-                        result.pixels, kDitherQuick) != 0 ||
+                        result.pixels, kDitherQuick, options) != 0 ||
       !result.pixels)
     return SmoothStatus::kStopped;
   rgb.Reset();
   if (OrderPalette(result.pixels.data(), result.red, result.green, result.blue, width, height,
-                   &result.colorCount) != 0)
+                   &result.colorCount, options) != 0)
     return SmoothStatus::kStopped;
   out = std::move(result);
   return SmoothStatus::kDone;
 }
 
-SmoothStatus SmoothCurrentPicture(int factor) {
+SmoothStatus SmoothCurrentPicture(int factor, const Settings& options) {
   g_loadCancel = false;
   if (!g_picture.pixels || g_picture.width <= 0 || g_picture.height <= 0)
     return SmoothStatus::kNoPicture;
@@ -166,7 +166,7 @@ SmoothStatus SmoothCurrentPicture(int factor) {
   SmoothedPicture smoothed;
   const SmoothStatus status =
       SmoothPicture(g_picture.pixels.data(), g_picture.width, g_picture.height, g_picture.red,
-                    g_picture.green, g_picture.blue, factor, smoothed);
+                    g_picture.green, g_picture.blue, factor, options, smoothed);
   if (status == SmoothStatus::kDone) {
     std::lock_guard lock(PictureMutex());
     g_picture.pixels = std::move(smoothed.pixels);
@@ -183,8 +183,9 @@ SmoothStatus SmoothCurrentPicture(int factor) {
 }
 
 bool StartSmoothing(int factor, std::function<void(SmoothStatus)> finished) {
-  const bool started = g_smoothingSlot.Start([factor, finished](WorkerControl&) {
-    const SmoothStatus status = SmoothCurrentPicture(factor);
+  std::shared_ptr<const Settings> options = SettingsSnapshot();
+  const bool started = g_smoothingSlot.Start([factor, finished, options](WorkerControl&) {
+    const SmoothStatus status = SmoothCurrentPicture(factor, *options);
     if (finished) finished(status);
   });
   if (started) g_smoothingSlot.SetPriority(PriorityClass::Regular, -1);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/memory.h"
+#include "settings/settings.h"
 
 namespace pixavue {
 
@@ -48,20 +49,21 @@ struct SmoothedPicture {
 };
 
 // Smooths a picture into `out`: the filter, the quick quantizer (605) and palette compaction
-// and ordering. The source is only read, so a failed or stopped smoothing leaves the picture
+// and ordering, with the calling job's options. The source is only read, so a failed or stopped smoothing leaves the picture
 // as it was and never without pixels; `out` is filled only on kDone.
 SmoothStatus SmoothPicture(const uint8_t* pixels, int32_t width, int32_t height,
                            const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                           int factor, SmoothedPicture& out);
+                           int factor, const Settings& options, SmoothedPicture& out);
 
 // The work of the smoothing worker on the current picture: clears the load-cancel flag, shows
 // "Doing Smooth" with the menus busy and the loading flag set, smooths, swaps the result in under
 // the picture mutex, then puts the title, the menus and the flag back. The display is left to the
 // caller (the new display palette and the redraw).
-SmoothStatus SmoothCurrentPicture(int factor);
+SmoothStatus SmoothCurrentPicture(int factor, const Settings& options);
 
-// Starts SmoothCurrentPicture on the smoothing worker (its slot, regular priority, delta -1) and
-// calls `finished` on that worker with the result when it ends (the caller's display step).
+// Starts SmoothCurrentPicture on the smoothing worker (its slot, regular priority, delta -1),
+// with a snapshot of the options in force, and calls `finished` on that worker with the result
+// when it ends (the caller's display step).
 // False when a smoothing runs already or the program is ending.
 bool StartSmoothing(int factor, std::function<void(SmoothStatus)> finished = {});
 

@@ -22,7 +22,8 @@ void FitWithin(int32_t width, int32_t height, int32_t maxSide, int32_t* fitWidth
 }
 
 bool ShrinkToFit(Block& pixels, int32_t& width, int32_t& height, uint8_t* red, uint8_t* green,
-                 uint8_t* blue, int32_t& colorCount, int32_t maxSide, int32_t method) {
+                 uint8_t* blue, int32_t& colorCount, int32_t maxSide, int32_t method,
+                 const Settings& options) {
   int32_t w = 0, h = 0;
   FitWithin(width, height, maxSide, &w, &h);
   if (w == width && h == height) return true;
@@ -56,10 +57,11 @@ bool ShrinkToFit(Block& pixels, int32_t& width, int32_t& height, uint8_t* red, u
 
   uint8_t r[256] = {}, g[256] = {}, b[256] = {};
   Block indices;
-  if (QuantizeTrueColor(rgb.data(), w, h, 256, r, g, b, indices, method) != 0) return false;
+  if (QuantizeTrueColor(rgb.data(), w, h, 256, r, g, b, indices, method, options) != 0)
+    return false;
   // Only the colours in use, as after loading.
   int32_t count = 256;
-  if (OrderPalette(indices.data(), r, g, b, w, h, &count) != 0) return false;
+  if (OrderPalette(indices.data(), r, g, b, w, h, &count, options) != 0) return false;
   pixels = std::move(indices);
   width = w;
   height = h;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/memory.h"
+#include "settings/settings.h"
 
 namespace pixavue {
 
@@ -16,10 +17,12 @@ void FitWithin(int32_t width, int32_t height, int32_t maxSide, int32_t* fitWidth
 
 // Shrinks a width x height index picture (palette red/green/blue) to fit within maxSide x
 // maxSide: area averaging, then QuantizeTrueColor with `method` (the exact mapping keeps a
-// picture of few colours as it is) and the palette compaction of a load. Replaces pixels,
+// picture of few colours as it is) and the palette compaction of a load, with the calling
+// job's options. Replaces pixels,
 // width, height, the palette and the colour count. A picture that fits already is left alone.
 // Returns false (nothing changed) when memory runs out or the work was cancelled.
 bool ShrinkToFit(Block& pixels, int32_t& width, int32_t& height, uint8_t* red, uint8_t* green,
-                 uint8_t* blue, int32_t& colorCount, int32_t maxSide, int32_t method);
+                 uint8_t* blue, int32_t& colorCount, int32_t maxSide, int32_t method,
+                 const Settings& options);
 
 }  // namespace pixavue

@@ -232,6 +232,47 @@ TEST(NextPrevious, WrapAroundAndStartAtTheFirstLine) {
   }
 }
 
+// The browsing keys: from the anchor's line (or where a name the mask leaves out would be
+// sorted), going round at the ends; a file two masks list counts once.
+TEST(BrowseLines, FromTheAnchorOrItsPlaceInTheOrder) {
+  const std::vector<FileEntry> byName = {
+      {10, "a.gif", 1}, {30, "c.gif", 1}, {30, "c.gif", 1}, {20, "e.gif", 1}};
+  constexpr int kByName = 155, kByDate = 150;
+  using S = BrowseStep;
+  struct Case {
+    const char* anchor;  // nullptr: none
+    int32_t dateKey;
+    int sortOrder;
+    S step;
+    int line;
+  } cases[] = {
+      {"a.gif", 10, kByName, S::kNext, 1},      {"a.gif", 10, kByName, S::kPrevious, 3},
+      {"c.gif", 30, kByName, S::kNext, 3},      {"c.gif", 30, kByName, S::kPrevious, 0},
+      {"e.gif", 20, kByName, S::kNext, 0},      {"e.gif", 20, kByName, S::kPrevious, 2},
+      {"B.jpg", 99, kByName, S::kNext, 1},      {"B.jpg", 99, kByName, S::kPrevious, 0},
+      {"0.jpg", 99, kByName, S::kPrevious, 3},  {"z.jpg", 1, kByName, S::kNext, 0},
+      {"z.jpg", 1, kByDate, S::kNext, 0},       {"z.jpg", 25, kByDate, S::kNext, 2},
+      {"z.jpg", 25, kByDate, S::kPrevious, 1},  {nullptr, 0, kByName, S::kNext, 0},
+      {nullptr, 0, kByName, S::kPrevious, 0},   {"c.gif", 30, kByName, S::kFirst, 0},
+      {"c.gif", 30, kByName, S::kLast, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<FileEntry> entries = byName;
+    SortEntries(entries, c.sortOrder);
+    const FileEntry anchor{c.dateKey, c.anchor ? c.anchor : "", 0};
+    EXPECT_EQ(BrowseLine(entries, c.sortOrder, c.anchor ? &anchor : nullptr, c.step), c.line)
+        << (c.anchor ? c.anchor : "(none)") << " order " << c.sortOrder << " step "
+        << static_cast<int>(c.step);
+  }
+  // By date the order is a, e, c, c: from e the next is c, from c round to a.
+  std::vector<FileEntry> byDate = byName;
+  SortEntries(byDate, kByDate);
+  const FileEntry e{20, "e.gif", 1}, cEntry{30, "c.gif", 1};
+  EXPECT_EQ(byDate[static_cast<size_t>(BrowseLine(byDate, kByDate, &e, S::kNext))].name, "c.gif");
+  EXPECT_EQ(BrowseLine(byDate, kByDate, &cEntry, S::kNext), 0);
+  EXPECT_EQ(BrowseLine({}, kByName, &e, S::kLast), -1);
+}
+
 TEST(History, AddsOnceInAscendingOrder) {
   std::vector<std::string> history;
   EXPECT_EQ(AddDirToHistory(history, "/pics"), 0);

@@ -59,7 +59,7 @@ class OpenFileDialogTest : public test::PixavueTest {
     for (const char* name : {"pics/x.gif", "pics/y.gif", "pics/z.png"}) Write(name, 4);
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     root_ = CurrentDirectory();
-    g_settings.sortOrder = kSortByName;
+    ChangeSettings([&](Settings& s) { s.sortOrder = kSortByName; });
     g_picture.loadName.Set(kInternalImageName);
 
     hooks_.openFile = [this](const std::string& path) { opened_.push_back(path); };
@@ -228,7 +228,7 @@ TEST_F(OpenFileDialogTest, PlainNameTypedIntoTheMaskOpensFromTheCurrentFolder) {
 TEST_F(OpenFileDialogTest, WithoutBrowseModeOpeningHidesAndOpenRescans) {
   OpenFileDialog& dialog = Open();
   QTest::mouseClick(Get<QCheckBox>(303), Qt::LeftButton);
-  EXPECT_EQ(g_settings.browseMode, 0);
+  EXPECT_EQ(SettingsSnapshot()->browseMode, 0);
   DoubleClick(Files(), 0);
   EXPECT_EQ(opened_, std::vector<std::string>{root_ + "/a.gif"});
   EXPECT_FALSE(dialog.isVisible());
@@ -281,7 +281,7 @@ TEST_F(OpenFileDialogTest, DeleteAsksAndRemovesTheLine) {
 
   // Without confirmation the file goes at once.
   QTest::mouseClick(Get<QCheckBox>(306), Qt::LeftButton);
-  EXPECT_EQ(g_settings.confirmOnDelete, 0);
+  EXPECT_EQ(SettingsSnapshot()->confirmOnDelete, 0);
   Click(Files(), 0);
   platform_.Clear();
   QTest::mouseClick(Get<QPushButton>(304), Qt::LeftButton);
@@ -292,7 +292,7 @@ TEST_F(OpenFileDialogTest, DeleteAsksAndRemovesTheLine) {
 TEST_F(OpenFileDialogTest, DeleteErrorsFollowTheWarningsSwitch) {
   Open();
   auto* del = Get<QPushButton>(304);
-  g_settings.confirmOnDelete = 0;
+  ChangeSettings([&](Settings& s) { s.confirmOnDelete = 0; });
   dialog_->SetCurrentFileText(root_ + "/*.gif");
   QTest::mouseClick(del, Qt::LeftButton);
   dialog_->SetCurrentFileText(root_ + "/gone.gif");
@@ -398,18 +398,20 @@ TEST_F(OpenFileDialogTest, SortOrderButtonsResortWithoutRescanning) {
   ASSERT_EQ(utimensat(AT_FDCWD, dir_.File("c.jpg").c_str(), times, 0), 0);
   Open();
   QTest::mouseClick(Get<QRadioButton>(150), Qt::LeftButton);
-  EXPECT_EQ(g_settings.sortOrder, kSortByDate);
+  EXPECT_EQ(SettingsSnapshot()->sortOrder, kSortByDate);
   QStringList lines = Lines(Files());
   ASSERT_EQ(lines.size(), 3);
   EXPECT_EQ(lines[0], "5/6 c.jpg <3>");  // the oldest first
   Write("new.gif", 1);                   // not rescanned
   QTest::mouseClick(Get<QRadioButton>(155), Qt::LeftButton);
-  EXPECT_EQ(g_settings.sortOrder, kSortByName);
+  EXPECT_EQ(SettingsSnapshot()->sortOrder, kSortByName);
   EXPECT_EQ(Lines(Files()), (QStringList{"a.gif <1>", "b.gif <2>", "c.jpg <3>"}));
 
   // The options notebook changed the order.
-  g_settings.sortOrder = kSortByDate;
-  g_settings.browseMode = 0;
+  ChangeSettings([&](Settings& s) {
+    s.sortOrder = kSortByDate;
+    s.browseMode = 0;
+  });
   dialog_->ApplySettings();
   EXPECT_EQ(Lines(Files())[0], "5/6 c.jpg <3>");
   EXPECT_TRUE(Get<QRadioButton>(150)->isChecked());
@@ -454,8 +456,10 @@ TEST_F(OpenFileDialogTest, NonAsciiNamesAreShownAndOpenedByTheirBytes) {
 }
 
 TEST_F(OpenFileDialogTest, QuickDirHistoryAndDriveBoxes) {
-  std::snprintf(g_settings.quickDirs[0], sizeof g_settings.quickDirs[0], "%s", (root_ + "/pics").c_str());
-  std::snprintf(g_settings.quickDirs[3], sizeof g_settings.quickDirs[3], "%s", root_.c_str());
+  ChangeSettings([&](Settings& s) {
+    std::snprintf(s.quickDirs[0], sizeof s.quickDirs[0], "%s", (root_ + "/pics").c_str());
+    std::snprintf(s.quickDirs[3], sizeof s.quickDirs[3], "%s", root_.c_str());
+  });
   OpenFileDialog& dialog = Open();
   auto* quick = Get<QComboBox>(310);
   ASSERT_EQ(quick->count(), 2);
@@ -493,13 +497,13 @@ TEST_F(OpenFileDialogTest, LowPriorityOpenMovesARunningLoadAndSpaceMinimises) {
   Open();
   auto* low = Get<QCheckBox>(315);
   QTest::mouseClick(low, Qt::LeftButton);  // no load runs
-  EXPECT_EQ(g_settings.lowPriorityRead, 1);
+  EXPECT_EQ(SettingsSnapshot()->lowPriorityRead, 1);
   EXPECT_TRUE(priorities_.empty());
   loading_ = true;
   QTest::mouseClick(low, Qt::LeftButton);
   QTest::mouseClick(low, Qt::LeftButton);
   EXPECT_EQ(priorities_, (std::vector<bool>{false, true}));
-  EXPECT_EQ(g_settings.lowPriorityRead, 1);
+  EXPECT_EQ(SettingsSnapshot()->lowPriorityRead, 1);
 
   QTest::keyClick(Files(), Qt::Key_Space);
   EXPECT_EQ(minimized_, 1);

@@ -103,9 +103,10 @@ TEST_F(DisplayPaletteTest, ColoursTextAndOptions) {
   };
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.text);
-    g_settings.overrideSystemColors = c.override;
+    ChangeSettings([&](Settings& s) { s.overrideSystemColors = c.override; });
     MakePicture(c.n, c.matching, c.cycle);
-    PaletteHandle palette = BuildDisplayPalette(red_, green_, blue_, c.n, PaletteMode::Build, info_);
+    PaletteHandle palette = BuildDisplayPalette(red_, green_, blue_, c.n, PaletteMode::Build,
+                                                *SettingsSnapshot(), info_);
     ASSERT_TRUE(palette);
     EXPECT_STREQ(info_.colors, c.text);
     EXPECT_EQ(palette->options, c.options);
@@ -119,20 +120,23 @@ TEST_F(DisplayPaletteTest, ColoursTextAndOptions) {
 TEST_F(DisplayPaletteTest, InitialPaletteIsCapturedOnceAndPutBackByTheResetModes) {
   MakePicture(16, 0);
   // Nothing selected yet: the window shows the platform's default palette.
-  PaletteHandle first = BuildDisplayPalette(red_, green_, blue_, 16, PaletteMode::Build, info_);
+  PaletteHandle first = BuildDisplayPalette(red_, green_, blue_, 16, PaletteMode::Build,
+                                            *SettingsSnapshot(), info_);
   ASSERT_TRUE(g_initialPalette.captured);
   ASSERT_EQ(g_initialPalette.count, 256);
   EXPECT_EQ(0, std::memcmp(g_initialPalette.entries, kSystemRealColors.data(), 1024));
 
   SelectWindowPalette(first);
-  PaletteHandle second = BuildDisplayPalette(red_, green_, blue_, 16, PaletteMode::Build, info_);
+  PaletteHandle second = BuildDisplayPalette(red_, green_, blue_, 16, PaletteMode::Build,
+                                             *SettingsSnapshot(), info_);
   ASSERT_TRUE(second);
   EXPECT_NE(second->serial, first->serial);
   EXPECT_EQ(g_initialPalette.count, 256) << "captured again";
   EXPECT_EQ(SelectedWindowPalette(), first) << "mode Build must not select anything";
 
   std::strcpy(info_.colors, "unchanged");
-  PaletteHandle none = BuildDisplayPalette(red_, green_, blue_, 16, PaletteMode::ResetOnly, info_);
+  PaletteHandle none = BuildDisplayPalette(red_, green_, blue_, 16, PaletteMode::ResetOnly,
+                                           *SettingsSnapshot(), info_);
   EXPECT_FALSE(none);
   EXPECT_STREQ(info_.colors, "unchanged");
   PaletteHandle selected = SelectedWindowPalette();
@@ -142,7 +146,8 @@ TEST_F(DisplayPaletteTest, InitialPaletteIsCapturedOnceAndPutBackByTheResetModes
 
   SelectWindowPalette(first);
   PaletteHandle rebuilt =
-      BuildDisplayPalette(red_, green_, blue_, 16, PaletteMode::ResetAndBuild, info_);
+      BuildDisplayPalette(red_, green_, blue_, 16, PaletteMode::ResetAndBuild, *SettingsSnapshot(),
+                          info_);
   ASSERT_TRUE(rebuilt);
   EXPECT_EQ(rebuilt->count, 16);
   EXPECT_EQ(SelectedWindowPalette()->count, 256);
@@ -153,7 +158,7 @@ TEST_F(DisplayPaletteTest, InitialPaletteIsWhateverTheWindowHadFirst) {
   const uint32_t own[3] = {0x112233, 0x445566, 0x778899};
   SelectWindowPalette(CreatePalette(own, 3, kPalettePureColor));
   MakePicture(8, 0);
-  BuildDisplayPalette(red_, green_, blue_, 8, PaletteMode::ResetOnly, info_);
+  BuildDisplayPalette(red_, green_, blue_, 8, PaletteMode::ResetOnly, *SettingsSnapshot(), info_);
   ASSERT_EQ(g_initialPalette.count, 3);
   PaletteHandle selected = SelectedWindowPalette();
   ASSERT_EQ(selected->count, 3);
@@ -161,7 +166,8 @@ TEST_F(DisplayPaletteTest, InitialPaletteIsWhateverTheWindowHadFirst) {
 }
 
 TEST_F(DisplayPaletteTest, FailedCreationIsReportedOnlyWithWarningsOn) {
-  EXPECT_FALSE(BuildDisplayPalette(red_, green_, blue_, 0, PaletteMode::Build, info_));
+  EXPECT_FALSE(BuildDisplayPalette(red_, green_, blue_, 0, PaletteMode::Build, *SettingsSnapshot(),
+                                   info_));
   auto shown = platform_.Messages();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].request.title, "Viewer");
@@ -169,7 +175,8 @@ TEST_F(DisplayPaletteTest, FailedCreationIsReportedOnlyWithWarningsOn) {
 
   platform_.Clear();
   g_warnings = false;
-  EXPECT_FALSE(BuildDisplayPalette(red_, green_, blue_, 257, PaletteMode::Build, info_));
+  EXPECT_FALSE(BuildDisplayPalette(red_, green_, blue_, 257, PaletteMode::Build,
+                                   *SettingsSnapshot(), info_));
   EXPECT_TRUE(platform_.Messages().empty());
 }
 

@@ -19,7 +19,7 @@ class OrderPaletteTest : public test::PixavueTest {
   int Order() {
     int32_t count = 0;
     EXPECT_EQ(OrderPalette(pixels_.data(), red_, green_, blue_, static_cast<int32_t>(pixels_.size()), 1,
-                           &count),
+                           &count, *SettingsSnapshot()),
               0);
     return count;
   }
@@ -89,14 +89,15 @@ TEST_F(OrderPaletteTest, FarthestFirstThenFrequentAtEvenPositionsFromTen) {
 }
 
 TEST_F(OrderPaletteTest, SystemPaletteOptionDithersInsteadAndKeepsTheTitle) {
-  g_settings.displaySystemPalette = 1;
+  ChangeSettings([&](Settings& s) { s.displaySystemPalette = 1; });
   platform_.SetStatusTitle("Pixavue V1.22a - a.gif");
   SetGrey(0, 100);
   SetGrey(1, 101);
   AddPixels(0, 40);
   AddPixels(1, 40);
   int32_t count = 2;
-  ASSERT_EQ(OrderPalette(pixels_.data(), red_, green_, blue_, 8, 10, &count), 0);
+  ASSERT_EQ(OrderPalette(pixels_.data(), red_, green_, blue_, 8, 10, &count, *SettingsSnapshot()),
+            0);
   EXPECT_EQ(count, 256);
   for (int i = 0; i < 256; ++i) {
     ASSERT_EQ(red_[i], g_systemPaletteSnapshot.rgb[i][0]);

@@ -32,7 +32,7 @@ Result Quantize(const std::vector<uint8_t>& rgb, int width, int height, int limi
   std::memset(run.blue, kUnwritten, 256);
   std::vector<uint8_t> copy = rgb;
   run.status = QuantizeTrueColor(copy.data(), width, height, limit, run.red, run.green, run.blue,
-                                 run.indices, method);
+                                 run.indices, method, *SettingsSnapshot());
   EXPECT_EQ(copy, rgb) << "source changed";
   if (run.status == 0) {
     EXPECT_EQ(run.indices.size(), static_cast<size_t>(width) * height);
@@ -98,8 +98,10 @@ class ExactPathTest : public QuantizeTest, public ::testing::WithParamInterface<
 
 TEST_P(ExactPathTest, MapsFewColoursWithoutLossElseRunsTheMethod) {
   const ExactCase& c = GetParam();
-  g_settings.checkQuantizeNeeded = c.check;
-  g_settings.showLoadProgress = 0;
+  ChangeSettings([&](Settings& s) {
+    s.checkQuantizeNeeded = c.check;
+    s.showLoadProgress = 0;
+  });
   // Five colours, unsorted, repeated over 7 x 3 pixels.
   const std::vector<uint32_t> colors = {0x808080, 0x0000FF, 0xFF0000, 0x00FF00, 0x000001};
   std::vector<uint32_t> keys;
@@ -138,8 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(QuantizeTest, DisplayUsingSystemPaletteForcesQuick) {
-  g_settings.displaySystemPalette = 1;
-  g_settings.showLoadProgress = 0;
+  ChangeSettings([&](Settings& s) {
+    s.displaySystemPalette = 1;
+    s.showLoadProgress = 0;
+  });
   for (int method : {kDitherBest, kDitherSlow, kDitherGray}) {
     platform_.Clear();
     Result run = Quantize(FromKeys({0x646464, 0x646464, 0xFFFFFF, 0x000000}), 2, 2, 256, method);
@@ -156,7 +160,7 @@ TEST_F(QuantizeTest, DisplayUsingSystemPaletteForcesQuick) {
 // ---- Quick ------------------------------------------------------------------------------------
 
 TEST_F(QuantizeTest, QuickPaletteLevelsAndPureBlackAndWhite) {
-  g_settings.checkQuantizeNeeded = 0;
+  ChangeSettings([&](Settings& s) { s.checkQuantizeNeeded = 0; });
   std::vector<uint32_t> keys = {0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000, 0x000000, 0xFFFFFF};
   Result run = Quantize(FromKeys(keys), 3, 2, 256, kDitherQuick);
   ASSERT_EQ(run.status, 0);
@@ -178,7 +182,7 @@ TEST_F(QuantizeTest, QuickPaletteLevelsAndPureBlackAndWhite) {
 //          zero); (1,0) = 67 - 4 = 63 -> level 0; e = 63 gives 12 below left, 20 below;
 //          (0,1) = 50 - 3 + 12 = 59, e = 59 gives 26 right; (1,1) = 18 - 1 + 20 + 26 = 63 -> 0.
 TEST_F(QuantizeTest, QuickDiffusionRoundsSharesHalfAwayFromZero) {
-  g_settings.checkQuantizeNeeded = 0;
+  ChangeSettings([&](Settings& s) { s.checkQuantizeNeeded = 0; });
   Result run = Quantize({31, 31, 77, 22, 22, 67, 54, 25, 50, 33, 30, 18}, 2, 2, 256, kDitherQuick);
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(std::vector<int>(run.indices.data(), run.indices.data() + 4),
@@ -193,7 +197,7 @@ struct MeanCase {
 class DiffusionTest : public QuantizeTest, public ::testing::WithParamInterface<MeanCase> {};
 
 TEST_P(DiffusionTest, KeepsTheMeanColour) {
-  g_settings.checkQuantizeNeeded = 0;
+  ChangeSettings([&](Settings& s) { s.checkQuantizeNeeded = 0; });
   const int w = 64, h = 64;
   std::vector<uint32_t> keys(w * h, 0x649625);  // (100, 150, 37)
   if (GetParam().method == kDitherSlow) {
@@ -228,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, DiffusionTest,
 // brightness (each column's mean follows the ramp) instead of falling into 8 bands, and a
 // picture of a few colours far apart is mapped exactly.
 TEST_F(QuantizeTest, FineDithersSmoothRampsAndKeepsDistinctColours) {
-  g_settings.checkQuantizeNeeded = 0;
+  ChangeSettings([&](Settings& s) { s.checkQuantizeNeeded = 0; });
   const int w = 256, h = 32;
   std::vector<uint8_t> ramp;
   for (int y = 0; y < h; ++y)
@@ -261,7 +265,7 @@ TEST_F(QuantizeTest, FineDithersSmoothRampsAndKeepsDistinctColours) {
 // ---- Best ---------------------------------------------------------------------------------------
 
 TEST_F(QuantizeTest, BestTwoColoursGiveTwoBoxesAndBlackForTheRest) {
-  g_settings.checkQuantizeNeeded = 0;
+  ChangeSettings([&](Settings& s) { s.checkQuantizeNeeded = 0; });
   std::vector<uint32_t> keys = {0x102030, 0xC0B0A0, 0xC0B0A0, 0xC0B0A0, 0x102030, 0xC0B0A0};
   Result run = Quantize(FromKeys(keys), 3, 2, 256, kDitherBest);
   ASSERT_EQ(run.status, 0);
@@ -282,7 +286,7 @@ class BestOverflowTest : public QuantizeTest, public ::testing::WithParamInterfa
 // Pixel i of a picture: red = i & 255, green = (i >> 8) & 255, blue = 0 or 255 (i >> 16).
 TEST_P(BestOverflowTest, CountsAgainAtLowerPrecisionAndScalesBack) {
   const OverflowCase& c = GetParam();
-  g_settings.checkQuantizeNeeded = 0;
+  ChangeSettings([&](Settings& s) { s.checkQuantizeNeeded = 0; });
   std::vector<uint8_t> rgb;
   for (int i = 0; i < c.width * c.height; ++i)
     rgb.insert(rgb.end(), {uint8_t(i), uint8_t(i >> 8), uint8_t((i >> 16) ? 255 : 0)});
@@ -312,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BestOverflowTest,
 // ---- Slow ---------------------------------------------------------------------------------------
 
 TEST_F(QuantizeTest, SlowSingleColourIsTheCentreOfItsCell) {
-  g_settings.checkQuantizeNeeded = 0;
+  ChangeSettings([&](Settings& s) { s.checkQuantizeNeeded = 0; });
   Result run = Quantize(FromKeys(std::vector<uint32_t>(12, 0x6496C8)), 4, 3, 256, kDitherSlow);
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(KeyOf(run, 0), 0x6090C8u);  // 5-bit (12, 18, 25): (12 + 12) x 4, ...
@@ -323,7 +327,7 @@ TEST_F(QuantizeTest, SlowSingleColourIsTheCentreOfItsCell) {
 // ---- Limits -------------------------------------------------------------------------------------
 
 TEST_F(QuantizeTest, BestAndSlowKeepToTheColourLimit) {
-  g_settings.checkQuantizeNeeded = 0;
+  ChangeSettings([&](Settings& s) { s.checkQuantizeNeeded = 0; });
   std::vector<uint8_t> rgb = Gradient(64, 48);
   for (int method : {kDitherBest, kDitherSlow}) {
     for (int limit : {1, 16}) {
@@ -356,28 +360,30 @@ TEST_F(QuantizeTest, RefusesMissingSource) {
   uint8_t r[256], g[256], b[256];
   Block indices;
   uint8_t pixel[3] = {1, 2, 3};
-  EXPECT_EQ(QuantizeTrueColor(nullptr, 1, 1, 256, r, g, b, indices, kDitherQuick), 1);
-  EXPECT_EQ(QuantizeTrueColor(pixel, 0, 1, 256, r, g, b, indices, kDitherQuick), 1);
+  EXPECT_EQ(QuantizeTrueColor(nullptr, 1, 1, 256, r, g, b, indices, kDitherQuick,
+                              *SettingsSnapshot()), 1);
+  EXPECT_EQ(QuantizeTrueColor(pixel, 0, 1, 256, r, g, b, indices, kDitherQuick,
+                              *SettingsSnapshot()), 1);
   EXPECT_TRUE(indices.empty());
 }
 
 // ---- Titles and progress ------------------------------------------------------------------------
 
 TEST_F(QuantizeTest, ProgressTextsOnlyWithShowLoadProgress) {
-  g_settings.checkQuantizeNeeded = 0;
+  ChangeSettings([&](Settings& s) { s.checkQuantizeNeeded = 0; });
   std::vector<uint8_t> rgb = Gradient(40, 30);
   const std::pair<int, const char*> methods[] = {{kDitherQuick, "Doing Quick Dither"},
                                                  {kDitherBest, "Doing Best Dither"},
                                                  {kDitherSlow, "Doing Slow Dither"},
                                                  {kDitherGray, "Doing Gray Dither"}};
-  g_settings.showLoadProgress = 0;
+  ChangeSettings([&](Settings& s) { s.showLoadProgress = 0; });
   for (auto [method, title] : methods) {
     platform_.Clear();
     ASSERT_EQ(Quantize(rgb, 40, 30, 256, method).status, 0);
     EXPECT_EQ(Titles(), std::vector<std::string>{title});
   }
 
-  g_settings.showLoadProgress = 1;
+  ChangeSettings([&](Settings& s) { s.showLoadProgress = 1; });
   auto dithered = [](std::vector<std::string> t) {
     for (int k = 0; k <= 100; k += 10) t.push_back("Dithered " + std::to_string(k) + "%.");
     return t;
@@ -401,7 +407,7 @@ TEST_F(QuantizeTest, ProgressTextsOnlyWithShowLoadProgress) {
   EXPECT_EQ(t[14], "Mapping colors 0% done.");
   EXPECT_EQ(t[24], "Mapping colors 100% done.");
 
-  g_settings.checkQuantizeNeeded = 1;
+  ChangeSettings([&](Settings& s) { s.checkQuantizeNeeded = 1; });
   platform_.Clear();
   ASSERT_EQ(
       Quantize(FromKeys(std::vector<uint32_t>(1000, 0x123456)), 1000, 1, 256, kDitherQuick).status,
@@ -443,7 +449,7 @@ TEST_P(CancelTest, ReturnsOneAndNoBuffer) {
   cancelling.SetEcho(false);
   cancelling.trigger = c.trigger;
   SetPlatform(&cancelling);
-  g_settings.checkQuantizeNeeded = c.check;
+  ChangeSettings([&](Settings& s) { s.checkQuantizeNeeded = c.check; });
   g_loadCancel = *c.trigger == 0;
   // 300 x 300: the histogram count spans more than one polling chunk.
   std::vector<uint8_t> rgb =
@@ -491,7 +497,7 @@ class PhotoTest : public QuantizeTest, public ::testing::WithParamInterface<Phot
 TEST_P(PhotoTest, ReducesWithSensibleQuality) {
   PIXAVUE_REQUIRE_TESTDATA();
   const PhotoCase& c = GetParam();
-  g_settings.checkQuantizeNeeded = 0;
+  ChangeSettings([&](Settings& s) { s.checkQuantizeNeeded = 0; });
   test::RgbImage photo;
   ASSERT_TRUE(test::ReadPpm(test::TestDataPath(c.file), photo));
   // Bottom row first, as readers hand pictures over.

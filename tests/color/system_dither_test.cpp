@@ -1,5 +1,7 @@
 #include "color/system_dither.h"
 
+#include "color/display_palette.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,11 +145,9 @@ class SystemDitherTest : public test::PixavueTest {
   test::ScratchDir dir_;
 };
 
-TEST_F(SystemDitherTest, BuildWritesTheTableFileWithProgressAndRestoresTheOption) {
-  g_settings.aggressivePalette = 1;
+TEST_F(SystemDitherTest, BuildWritesTheTableFileWithProgress) {
   std::string path = dir_.File("Pixavue.dth");
   BuildDitherTable(path, DitherTableBuildPacing{0, false});
-  EXPECT_EQ(g_settings.aggressivePalette, 1);
   EXPECT_TRUE(platform_.MenuStates().empty());  // loads may run meanwhile: menus are theirs
   auto titles = platform_.Titles();
   ASSERT_EQ(titles.size(), 513u);
@@ -238,7 +238,7 @@ TEST_F(SystemDitherTest, CellWithAllEntriesGetsCountZeroAndStillDithers) {
   TestPicture pic(9, 4);
   int32_t count = 17;
   ASSERT_EQ(DitherWithTable(pic.pixels.data(), pic.red, pic.green, pic.blue, 9, 4, &count,
-                            table.get(), 3),
+                            table.get(), 3, true),
             0);
   EXPECT_EQ(pic.pixels, std::vector<uint8_t>(36, 0));
 }
@@ -256,7 +256,7 @@ TEST_F(SystemDitherTest, DitherMatchesThePlainStatement) {
           ReferenceDither(pic.pixels, pic.width, pic.height, pic.red, pic.green, pic.blue, t, 12345);
       int32_t count = 17;
       ASSERT_EQ(DitherWithTable(pic.pixels.data(), pic.red, pic.green, pic.blue, pic.width,
-                                pic.height, &count, t, 12345),
+                                pic.height, &count, t, 12345, true),
                 0);
       EXPECT_EQ(pic.pixels, expected);
       EXPECT_EQ(count, 256);
@@ -276,7 +276,8 @@ TEST_F(SystemDitherTest, FlatAreaKeepsItsAverageColour) {
   std::vector<uint8_t> pixels(w * h, 0);
   uint8_t red[256] = {70}, green[256] = {140}, blue[256] = {30};
   int32_t count = 1;
-  ASSERT_EQ(DitherWithTable(pixels.data(), red, green, blue, w, h, &count, table.get(), 99), 0);
+  ASSERT_EQ(DitherWithTable(pixels.data(), red, green, blue, w, h, &count, table.get(), 99,
+                            true), 0);
   double sum[3] = {};
   std::set<int> used;
   for (uint8_t p : pixels) {
@@ -328,7 +329,7 @@ TEST_F(SystemDitherTest, MissingOrShortTableIsReportedAndTheDitherCompletes) {
                                                     c.usesTable ? table.get() : nullptr, seed);
     int32_t count = 17;
     ASSERT_EQ(DitherToSystem(pic.pixels.data(), pic.red, pic.green, pic.blue, pic.width,
-                             pic.height, &count, path),
+                             pic.height, &count, true, path),
               0);
     EXPECT_EQ(count, 256);
     if (DitherSeed() == seed) {  // unless the seed just moved on
@@ -344,7 +345,7 @@ TEST_F(SystemDitherTest, ProgressTitlesInStepsOfMoreThanFour) {
   TestPicture pic(3, 100);
   int32_t count = 17;
   g_warnings = false;
-  ASSERT_EQ(DitherToSystem(pic.pixels.data(), pic.red, pic.green, pic.blue, 3, 100, &count,
+  ASSERT_EQ(DitherToSystem(pic.pixels.data(), pic.red, pic.green, pic.blue, 3, 100, &count, true,
                            dir_.File("none.dth")),
             0);
   std::vector<std::string> expected;
@@ -352,15 +353,14 @@ TEST_F(SystemDitherTest, ProgressTitlesInStepsOfMoreThanFour) {
   EXPECT_EQ(platform_.Titles(), expected);
 
   platform_.Clear();
-  g_settings.showLoadProgress = 0;
-  ASSERT_EQ(DitherToSystem(pic.pixels.data(), pic.red, pic.green, pic.blue, 3, 100, &count,
+  ASSERT_EQ(DitherToSystem(pic.pixels.data(), pic.red, pic.green, pic.blue, 3, 100, &count, false,
                            dir_.File("none.dth")),
             0);
   EXPECT_TRUE(platform_.Titles().empty());
 }
 
-TEST_F(SystemDitherTest, DitherCurrentPictureForcesProgressOnForItsRun) {
-  g_settings.showLoadProgress = 0;
+TEST_F(SystemDitherTest, DitherCurrentPictureShowsProgressAndLeavesTheOptionAlone) {
+  ChangeSettings([&](Settings& s) { s.showLoadProgress = 0; });
   g_warnings = false;
   TestPicture pic(5, 30);
   ASSERT_EQ(CheckSwapperSpace(g_picture.pixels, pic.pixels.size()), 0);
@@ -372,7 +372,7 @@ TEST_F(SystemDitherTest, DitherCurrentPictureForcesProgressOnForItsRun) {
   ASSERT_EQ(DitherCurrentPicture(), 0);
   EXPECT_EQ(g_picture.colorCount, 256);
   EXPECT_FALSE(platform_.Titles().empty());
-  EXPECT_EQ(g_settings.showLoadProgress, 0);
+  EXPECT_EQ(SettingsSnapshot()->showLoadProgress, 0);
   g_picture.pixels.Reset();
 }
 
@@ -436,13 +436,28 @@ TEST_F(SystemDitherTest, BuildQuestionDefaultsToNo) {
 
 // The build runs in a worker; stopping it ends it early without writing a table.
 TEST_F(SystemDitherTest, StoppedBuildWritesNothing) {
-  g_settings.aggressivePalette = 1;
   std::string path = dir_.File("Pixavue.dth");
   ThreadSlot slot("build");
   ASSERT_TRUE(slot.Start([&](WorkerControl&) { BuildDitherTable(path); }));
   EXPECT_TRUE(slot.StopAndWait(std::chrono::seconds(10)));
   EXPECT_TRUE(test::ReadFileBytes(path).empty());
-  EXPECT_EQ(g_settings.aggressivePalette, 1);
+}
+
+// "Aggressive on Palette" is out of effect while the table is built, but the option stays the
+// user's: switched off meanwhile (Alt+A on the GUI thread), it is still off when the build ends.
+TEST_F(SystemDitherTest, AggressivePaletteToggledDuringTheBuildIsKept) {
+  ChangeSettings([](Settings& s) { s.aggressivePalette = 1; });
+  EXPECT_TRUE(AggressivePaletteInEffect(*SettingsSnapshot()));
+  // The long start delay keeps the build running until it is stopped.
+  const std::string path = dir_.File("Pixavue.dth");
+  ASSERT_TRUE(g_ditherTableSlot.Start(
+      [&](WorkerControl&) { BuildDitherTable(path, DitherTableBuildPacing{60000, true}); }));
+  EXPECT_FALSE(AggressivePaletteInEffect(*SettingsSnapshot()));
+  ChangeSettings([](Settings& s) { s.aggressivePalette = 0; });
+  ASSERT_TRUE(g_ditherTableSlot.StopAndWait(std::chrono::seconds(10)));
+  EXPECT_EQ(SettingsSnapshot()->aggressivePalette, 0);
+  ChangeSettings([](Settings& s) { s.aggressivePalette = 1; });
+  EXPECT_TRUE(AggressivePaletteInEffect(*SettingsSnapshot()));
 }
 
 // Where nobody can act on "delete Pixavue.pal" (batch mode), and while the background build is
@@ -477,7 +492,7 @@ TEST_F(SystemDitherTest, BatchModeAndARunningBuildMakeAMissingTableQuietly) {
                                                     pic.green, pic.blue, table.get(), seed);
     int32_t count = 17;
     int result = DitherToSystem(pic.pixels.data(), pic.red, pic.green, pic.blue, pic.width,
-                                pic.height, &count, path);
+                                pic.height, &count, true, path);
     g_batch.active = false;
     release = true;
     ASSERT_TRUE(g_ditherTableSlot.Wait(std::chrono::seconds(10)));
@@ -525,7 +540,7 @@ TEST_F(SystemDitherTest, EveryStopSignalEndsTheDitherAtTheNextRow) {
         if (stop == Stop::kShutdown) BeginShutdown();
       };
       result = DitherToSystem(pic.pixels.data(), pic.red, pic.green, pic.blue, pic.width,
-                              pic.height, &count, path);
+                              pic.height, &count, true, path);
     }));
     ASSERT_TRUE(slot.Wait(std::chrono::seconds(10)));
     g_loadCancel = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -70,6 +71,55 @@ TEST_P(ByteSourceTest, BulkReadsSeeksAndSkipsStayInBounds) {
 
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, ByteSourceTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "File" : "Memory"; });
+
+// Rows land in their places in either direction, whatever the buffer held when they began:
+// short rows through the buffer, long ones straight from the file in batches of system calls
+// (more rows than one call takes), and rows past the end come out zero with the flag set.
+TEST_P(ByteSourceTest, RowsLandInPlaceAndPastTheEndAreZero) {
+  std::vector<uint8_t> bytes(3 + 300 * 600);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  Open(bytes);
+  struct Case {
+    size_t rowBytes, rows;
+    bool upwards;
+  };
+  for (const Case& c : {Case{600, 300, true}, Case{600, 20, false}, Case{40, 50, true},
+                        Case{513, 7, false}}) {
+    SCOPED_TRACE(testing::Message() << c.rowBytes << " x " << c.rows);
+    src_.ClearEof();
+    src_.Seek(0);
+    src_.Get();
+    src_.Get();
+    src_.Get();  // the buffer holds part of the first row now
+    std::vector<uint8_t> out(c.rowBytes * c.rows, 0xEE);
+    uint8_t* first = c.upwards ? &out[(c.rows - 1) * c.rowBytes] : out.data();
+    const ptrdiff_t step = c.upwards ? -static_cast<ptrdiff_t>(c.rowBytes) : static_cast<ptrdiff_t>(c.rowBytes);
+    const size_t want = c.rowBytes * c.rows;
+    const size_t real = std::min(want, bytes.size() - 3);
+    EXPECT_EQ(src_.ReadRows(first, step, c.rowBytes, c.rows), real);
+    EXPECT_EQ(src_.Eof(), real < want);
+    for (size_t r = 0; r < c.rows; ++r) {
+      const uint8_t* row = first + static_cast<ptrdiff_t>(r) * step;
+      for (size_t i = 0; i < c.rowBytes; ++i) {
+        const size_t at = 3 + r * c.rowBytes + i;
+        ASSERT_EQ(row[i], at < bytes.size() ? bytes[at] : 0) << "row " << r << ", byte " << i;
+      }
+    }
+    // Reading goes on after the rows.
+    if (3 + want < bytes.size()) {
+      EXPECT_EQ(src_.Get(), bytes[3 + want]);
+    }
+  }
+  // More rows than the input holds: cut inside a row, the rest zero.
+  src_.ClearEof();
+  src_.Seek(bytes.size() - 1000);
+  std::vector<uint8_t> tail(4 * 600, 0xEE);
+  EXPECT_EQ(src_.ReadRows(tail.data(), 600, 600, 4), 1000u);
+  EXPECT_TRUE(src_.Eof());
+  EXPECT_EQ(tail[999], bytes.back());
+  EXPECT_EQ(tail[1000], 0);
+  EXPECT_EQ(tail[2399], 0);
+}
 
 TEST(ByteSource, MissingFileAndFolderCannotBeOpened) {
   ByteSource src;

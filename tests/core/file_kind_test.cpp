@@ -62,9 +62,9 @@ TEST(FileKind, CommentedX11BitmapFromTheXDistribution) {
   int32_t w = 0, h = 0;
   uint8_t r[256], g[256], b[256];
   PictureInfo info{};
-  Block pixels = LoadX11(path.c_str(), &w, &h, r, g, b, nullptr, &info);
+  Block pixels = LoadX11(path.c_str(), &w, &h, r, g, b, nullptr, &info, *SettingsSnapshot());
   int32_t pw = 0, ph = 0;
-  Block expected = LoadX11(test::TestDataPath("xbm/x11_star.xbm").c_str(), &pw, &ph, r, g, b, nullptr, &info);
+  Block expected = LoadX11(test::TestDataPath("xbm/x11_star.xbm").c_str(), &pw, &ph, r, g, b, nullptr, &info, *SettingsSnapshot());
   ASSERT_TRUE(pixels && expected);
   ASSERT_EQ(w, pw);
   ASSERT_EQ(h, ph);

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 #include "platform/threads.h"
 #include "settings/settings.h"
@@ -122,6 +126,88 @@ TEST_F(SwapperCheckTest, ImpossibleRequestFailsWithoutABlock) {
   Block b;
   EXPECT_NE(CheckSwapperSpace(b, SIZE_MAX / 2), 0);
   EXPECT_TRUE(b.empty());
+}
+
+// The kernel's view of the mapping that holds `address`: its range and whether it carries the
+// huge-page advice ("hg" among the VmFlags of /proc/self/smaps). False when no mapping holds it.
+struct Mapping {
+  uintptr_t start = 0, end = 0;
+  bool hugeAdvice = false;
+};
+bool FindMapping(const void* address, Mapping& found) {
+  std::ifstream in("/proc/self/smaps");
+  const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    unsigned long long lo = 0, hi = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx ", &lo, &hi) == 2 && line.find(':') > line.find(' ')) {
+      inside = a >= lo && a < hi;
+      if (inside) found = {static_cast<uintptr_t>(lo), static_cast<uintptr_t>(hi), false};
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      found.hugeAdvice = line.find(" hg") != std::string::npos;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Blocks from 2 MiB on are mappings of their own: aligned to 2 MiB, whole 2 MiB pages, advised
+// for huge pages, zero-filled, and unmapped whole when released. Smaller ones come from the heap.
+TEST(BlockTest, LargeBlocksAreHugePageMappingsReleasedWhole) {
+  if (!kHugeBlocksMapped) GTEST_SKIP() << "sanitizer build: every block is on the heap";
+  for (size_t size : {kHugeBlockThreshold, kHugeBlockThreshold + 1, size_t{3} << 20,
+                      size_t{17920000}}) {
+    SCOPED_TRACE(size);
+    for (BlockFill fill : {BlockFill::kZeros, BlockFill::kUninitialized}) {
+      Block b = Block::Allocate(size, fill);
+      ASSERT_EQ(b.size(), size);
+      const uintptr_t start = reinterpret_cast<uintptr_t>(b.data());
+      EXPECT_EQ(start % kHugeBlockThreshold, 0u);
+      EXPECT_EQ(b[0], 0);
+      EXPECT_EQ(b[size / 2], 0);
+      EXPECT_EQ(b[size - 1], 0);
+      b[size - 1] = 1;
+      Mapping m;
+      ASSERT_TRUE(FindMapping(b.data(), m));
+      EXPECT_TRUE(m.hugeAdvice);
+      const uintptr_t rounded =
+          (size + kHugeBlockThreshold - 1) / kHugeBlockThreshold * kHugeBlockThreshold;
+      EXPECT_LE(m.start, start);
+      EXPECT_GE(m.end, start + rounded);
+      b.Reset();
+      Mapping after;
+      EXPECT_FALSE(FindMapping(reinterpret_cast<void*>(start), after) &&
+                   after.start < start + rounded && after.end > start)
+          << "still mapped after release";
+    }
+  }
+  Block small = Block::Allocate(kHugeBlockThreshold - 1);
+  Mapping m;
+  ASSERT_TRUE(FindMapping(small.data(), m));
+  EXPECT_FALSE(m.start == reinterpret_cast<uintptr_t>(small.data()) && m.hugeAdvice);
+}
+
+// Moving blocks around keeps each one's own way of release (a heap block replaced by a mapped
+// one and back); zero-filled heap blocks are zero even where the heap had been used before.
+TEST(BlockTest, BlocksKeepTheirReleaseWhenMovedAndZerosWhereAsked) {
+  Block heap = Block::Allocate(1000, BlockFill::kUninitialized);
+  std::memset(heap.data(), 0xAB, 1000);
+  heap = Block::Allocate(5u << 20);
+  EXPECT_EQ(heap.size(), 5u << 20);
+  Block other = Block::Allocate(64);
+  std::swap(heap, other);
+  EXPECT_EQ(heap.size(), 64u);
+  other.Reset();
+  for (int round = 0; round < 4; ++round) {
+    Block dirty = Block::Allocate(4096, BlockFill::kUninitialized);
+    std::memset(dirty.data(), 0xCD, 4096);
+    dirty.Reset();
+    Block clean = Block::Allocate(4096);
+    for (size_t i = 0; i < 4096; ++i) ASSERT_EQ(clean[i], 0) << i;
+  }
+  Block adopted = Block::Adopt(static_cast<uint8_t*>(std::calloc(10, 1)), 10);
+  EXPECT_EQ(adopted.size(), 10u);
 }
 
 TEST(MakeTempName, NamesAreUniqueCreatedFilesInTheTempFolderWithThePrefix) {

@@ -110,7 +110,7 @@ Loaded LoadBytes(const Bytes& file) {
   src.OpenMemory(file.data(), file.size());
   out.colors = 256;
   out.pixels = LoadBMPFromSource(src, "mem.bmp", &out.width, &out.height, out.red, out.green,
-                                 out.blue, &out.colors, &out.info);
+                                 out.blue, &out.colors, &out.info, *SettingsSnapshot());
   return out;
 }
 
@@ -328,7 +328,7 @@ TEST_F(BmpReaderTest, DecoderReadsBitsHeldInMemory) {
   uint8_t r[256], g[256], b[256];
   std::fill(std::begin(r), std::end(r), 0xEE);
   bool truncated = true;
-  Block px = DecodeBmpBits(src, f, r, g, b, &truncated);
+  Block px = DecodeBmpBits(src, f, r, g, b, &truncated, *SettingsSnapshot());
   ASSERT_FALSE(px.empty());
   EXPECT_EQ(Bytes(px.data(), px.data() + 8), (Bytes{1, 2, 1, 2, 3, 4, 5, 0}));
   EXPECT_FALSE(truncated);
@@ -432,7 +432,7 @@ TEST_F(BmpReaderTest, ClaimedBitsMustFitTheFile) {
   f.width = 16384;
   f.height = 8191;
   uint8_t r[256], g[256], b[256];
-  EXPECT_TRUE(DecodeBmpBits(src, f, r, g, b, nullptr).empty());
+  EXPECT_TRUE(DecodeBmpBits(src, f, r, g, b, nullptr, *SettingsSnapshot()).empty());
   EXPECT_EQ(MessageTexts().size(), 1u);
 }
 
@@ -531,7 +531,8 @@ TEST_F(BmpReaderTest, RefusedFilesSayWhy) {
   int32_t w, h, colors = 256;
   uint8_t r[256], g[256], b[256];
   PictureInfo info{};
-  EXPECT_TRUE(LoadBMP("/nonexistent/x.bmp", &w, &h, r, g, b, &colors, &info).empty());
+  EXPECT_TRUE(LoadBMP("/nonexistent/x.bmp", &w, &h, r, g, b, &colors, &info,
+                      *SettingsSnapshot()).empty());
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"BMP Read Error: Couldn't open file"});
 
   // With warnings off nothing is shown.
@@ -568,15 +569,15 @@ TEST_F(BmpReaderTest, ProgressFollowsTheFiftyThousandByteRefills) {
   int32_t w, h, colors = 256;
   uint8_t r[256], g[256], b[256];
   PictureInfo info{};
-  Block px = LoadBMP(path.c_str(), &w, &h, r, g, b, &colors, &info);
+  Block px = LoadBMP(path.c_str(), &w, &h, r, g, b, &colors, &info, *SettingsSnapshot());
   ASSERT_FALSE(px.empty());
   EXPECT_EQ(platform_.Titles(),
             (std::vector<std::string>{"BMP 33% read.", "BMP 66% read.", "BMP 100% read."}));
   EXPECT_EQ(std::string(info.fileName), path.substr(0, sizeof info.fileName - 1));
 
   platform_.Clear();
-  g_settings.showLoadProgress = 0;
-  ASSERT_FALSE(LoadBMP(path.c_str(), &w, &h, r, g, b, &colors, &info).empty());
+  ChangeSettings([&](Settings& s) { s.showLoadProgress = 0; });
+  ASSERT_FALSE(LoadBMP(path.c_str(), &w, &h, r, g, b, &colors, &info, *SettingsSnapshot()).empty());
   EXPECT_TRUE(platform_.Titles().empty());
 }
 
@@ -602,7 +603,7 @@ TEST_F(BmpReaderTest, ReferencePicturesDecodeExactly) {
     int32_t w = 0, h = 0, colors = 256;
     uint8_t r[256], g[256], b[256];
     PictureInfo info{};
-    Block px = LoadBMP(path.c_str(), &w, &h, r, g, b, &colors, &info);
+    Block px = LoadBMP(path.c_str(), &w, &h, r, g, b, &colors, &info, *SettingsSnapshot());
     ASSERT_FALSE(px.empty());
     EXPECT_STREQ(info.note, "");
     auto other = kOtherReference.find(e.file);
@@ -630,14 +631,14 @@ TEST_F(BmpReaderTest, ReferencePicturesDecodeExactly) {
                      {kDitherBest, "Best", 27.0},
                      {kDitherSlow, "Slow", 27.0}};
       for (const auto& m : methods) {
-        g_settings.ditherMethod = m.method;
-        Block q = LoadBMP(path.c_str(), &w, &h, r, g, b, &colors, &info);
+        ChangeSettings([&](Settings& s) { s.ditherMethod = m.method; });
+        Block q = LoadBMP(path.c_str(), &w, &h, r, g, b, &colors, &info, *SettingsSnapshot());
         ASSERT_FALSE(q.empty());
         double psnr = test::Psnr(test::ExpandPicture(q.data(), w, h, r, g, b), ref);
         std::printf("%-36s %-5s PSNR %.2f dB\n", e.file.c_str(), m.name, psnr);
         EXPECT_GE(psnr, m.minPsnr) << m.name;
       }
-      g_settings.ditherMethod = kDitherQuick;
+      ChangeSettings([&](Settings& s) { s.ditherMethod = kDitherQuick; });
     }
     ++checked;
   }
@@ -669,7 +670,8 @@ TEST_F(BmpReaderTest, DamagedFilesGiveTheirNoteOrMessage) {
     int32_t w = 0, h = 0, colors = 256;
     uint8_t r[256], g[256], b[256];
     PictureInfo info{};
-    Block px = LoadBMP(test::TestDataPath(c.file).c_str(), &w, &h, r, g, b, &colors, &info);
+    Block px = LoadBMP(test::TestDataPath(c.file).c_str(), &w, &h, r, g, b, &colors, &info,
+                       *SettingsSnapshot());
     EXPECT_EQ(!px.empty(), c.picture);
     if (c.picture) {
       EXPECT_STREQ(info.note, c.note);

@@ -43,10 +43,13 @@ TEST_F(BmpWriterQtTest, QImageReadsEveryVariantBackExactly) {
           }
           SCOPED_TRACE(testing::Message() << "format " << format << " colours " << colors
                                           << " rle " << rle << " width " << w);
-          g_settings.saveFormat = format;
-          g_settings.rleEncode = rle;
+          ChangeSettings([&](Settings& s) {
+            s.saveFormat = format;
+            s.rleEncode = rle;
+          });
           std::string path = dir.File("qt.bmp");
-          ASSERT_EQ(WriteBMP(path.c_str(), px.data(), w, h, red, green, blue, colors), 0);
+          ASSERT_EQ(WriteBMP(path.c_str(), px.data(), w, h, red, green, blue, colors,
+                             *SettingsSnapshot()), 0);
           std::vector<uint8_t> bytes = test::ReadFileBytes(path);
           QImage image;
           ASSERT_TRUE(image.loadFromData(QByteArray(reinterpret_cast<const char*>(bytes.data()),

@@ -31,10 +31,13 @@ class BmpWriterTest : public test::PixavueTest {
   // Writes the picture and returns the file's bytes (empty when the writer failed).
   Bytes Write(const Bytes& pixels, int32_t w, int32_t h, int32_t colors, int format = kSaveWinBmp,
               bool rle = false) {
-    g_settings.saveFormat = format;
-    g_settings.rleEncode = rle ? 1 : 0;
+    ChangeSettings([&](Settings& s) {
+      s.saveFormat = format;
+      s.rleEncode = rle ? 1 : 0;
+    });
     std::string path = dir_.File("out.bmp");
-    EXPECT_EQ(WriteBMP(path.c_str(), pixels.data(), w, h, red_, green_, blue_, colors), 0);
+    EXPECT_EQ(WriteBMP(path.c_str(), pixels.data(), w, h, red_, green_, blue_, colors,
+                       *SettingsSnapshot()), 0);
     return test::ReadFileBytes(path);
   }
   // The pixel bits of a written file.
@@ -273,9 +276,10 @@ TEST_F(BmpWriterTest, RunLengthStreamsAreLegalForAnyRow) {
 
 TEST_F(BmpWriterTest, FailuresAreReportedAndReturnNonZero) {
   Bytes px(4, 1);
-  g_settings.saveFormat = kSaveWinBmp;
+  ChangeSettings([&](Settings& s) { s.saveFormat = kSaveWinBmp; });
   std::string path = dir_.File("no-such-folder/out.bmp");
-  EXPECT_EQ(WriteBMP(path.c_str(), px.data(), 2, 2, red_, green_, blue_, 2), kWriteOpenFailed);
+  EXPECT_EQ(WriteBMP(path.c_str(), px.data(), 2, 2, red_, green_, blue_, 2, *SettingsSnapshot()),
+            kWriteOpenFailed);
   auto messages = platform_.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].request.text,
@@ -284,7 +288,8 @@ TEST_F(BmpWriterTest, FailuresAreReportedAndReturnNonZero) {
   const std::string full = test::DeviceForTest(dir_.path(), "full");
   if (full.empty()) GTEST_SKIP() << "no full device to write to here";
   platform_.Clear();
-  EXPECT_EQ(WriteBMP(full.c_str(), px.data(), 2, 2, red_, green_, blue_, 2), kWriteFailed);
+  EXPECT_EQ(WriteBMP(full.c_str(), px.data(), 2, 2, red_, green_, blue_, 2, *SettingsSnapshot()),
+            kWriteFailed);
   messages = platform_.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].request.text,

@@ -77,13 +77,13 @@ class GifReaderTest : public test::PixavueTest {
     ByteSource src;
     src.OpenMemory(bytes.data(), bytes.size());
     d.pixels = LoadGIFFromSource(src, "test.gif", &d.width, &d.height, d.red, d.green, d.blue,
-                                 &d.colors, &d.info);
+                                 &d.colors, &d.info, *SettingsSnapshot());
     return d;
   }
   Decoded LoadFile(const std::string& path) {
     Decoded d;
     d.pixels = LoadGIF(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, &d.colors,
-                       &d.info);
+                       &d.info, *SettingsSnapshot());
     return d;
   }
   std::vector<std::string> Texts() {
@@ -552,14 +552,14 @@ TEST_F(GifReaderTest, ProgressInTenthsOnlyWhenAsked) {
                   .Image(200, 100, PhotoPixels(200, 100, 256))
                   .Trailer()
                   .bytes;
-  g_settings.showLoadProgress = 1;
+  ChangeSettings([&](Settings& s) { s.showLoadProgress = 1; });
   ASSERT_TRUE(Load(file).ok());
   std::vector<std::string> expected;
   for (int p = 0; p <= 100; p += 10) expected.push_back("GIF " + std::to_string(p) + "% read.");
   EXPECT_EQ(platform_.Titles(), expected);
 
   platform_.Clear();
-  g_settings.showLoadProgress = 0;
+  ChangeSettings([&](Settings& s) { s.showLoadProgress = 0; });
   ASSERT_TRUE(Load(file).ok());
   EXPECT_TRUE(platform_.Titles().empty());
 }
@@ -582,7 +582,7 @@ TEST_F(GifReaderTest, CancelStopsTheLoadSilently) {
   auto file = GifBuilder("GIF89a", 200, 100, 8, TestColorMap(256)).Image(200, 100, pixels).Trailer().bytes;
   CancellingPlatform platform("GIF 50% read.");
   SetPlatform(&platform);
-  g_settings.showLoadProgress = 1;
+  ChangeSettings([&](Settings& s) { s.showLoadProgress = 1; });
   Decoded d = Load(file);
   EXPECT_FALSE(d.ok());
   EXPECT_TRUE(platform.Messages().empty());
@@ -697,9 +697,12 @@ TEST_F(GifMultiImageTest, AnsweredNoShowsTheFirstImageAndWritesNothing) {
   EXPECT_TRUE(FilesWritten().empty());
 }
 
+// The parts are uncompressed OS/2 bitmaps whatever save format the load's options name.
 TEST_F(GifMultiImageTest, AnsweredYesWritesEveryImageAndShowsTheLast) {
-  g_settings.saveFormat = kSaveJpeg;
-  g_settings.rleEncode = 1;
+  ChangeSettings([&](Settings& s) {
+    s.saveFormat = kSaveJpeg;
+    s.rleEncode = 1;
+  });
   platform_.QueueAnswer(kAnswerYes);
   Decoded d = Load(gif_.bytes);
   ASSERT_TRUE(d.ok());
@@ -709,8 +712,6 @@ TEST_F(GifMultiImageTest, AnsweredYesWritesEveryImageAndShowsTheLast) {
   EXPECT_EQ(d.TopDown(), gif_.p3);
   EXPECT_STREQ(d.info.resolution, "10 x 3");
   EXPECT_EQ(platform_.Messages().size(), 1u);  // asked once only
-  EXPECT_EQ(g_settings.saveFormat, kSaveJpeg);
-  EXPECT_EQ(g_settings.rleEncode, 1);
   EXPECT_EQ(FilesWritten(), (std::vector<std::string>{"mpgif01.bmp", "mpgif02.bmp", "mpgif03.bmp"}));
 
   struct Part {
@@ -729,7 +730,8 @@ TEST_F(GifMultiImageTest, AnsweredYesWritesEveryImageAndShowsTheLast) {
     SCOPED_TRACE(part.name);
     int w = 0, h = 0;
     std::vector<uint8_t> pixels, map;
-    ASSERT_TRUE(ReadBmp8(dir_.File(part.name), w, h, pixels, map));
+    ASSERT_TRUE(ReadBmp8(dir_.File(part.name), w, h, pixels, map));  // uncompressed
+    EXPECT_EQ(test::ReadFileBytes(dir_.File(part.name))[14], 64);    // OS/2 2.x header
     EXPECT_EQ(w, part.width);
     EXPECT_EQ(h, part.height);
     EXPECT_EQ(pixels, *part.pixels);

@@ -116,19 +116,20 @@ class GifWriterTest : public test::PixavueTest {
  protected:
   void SetUp() override {
     PixavueTest::SetUp();
-    g_settings.saveColors = kSaveFullColor;
+    ChangeSettings([&](Settings& s) { s.saveColors = kSaveFullColor; });
   }
   // Writes the picture and returns the file's bytes (empty when the writer failed).
   Bytes Write(const Bytes& pixels, int32_t w, int32_t h, const Palette& p, int32_t colors) {
     const std::string path = dir_.File("out.gif");
-    EXPECT_EQ(WriteGIF(path.c_str(), pixels.data(), w, h, p.red, p.green, p.blue, colors), kWriteOk);
+    EXPECT_EQ(WriteGIF(path.c_str(), pixels.data(), w, h, p.red, p.green, p.blue, colors,
+                       *SettingsSnapshot()), kWriteOk);
     return test::ReadFileBytes(path);
   }
   Decoded Read() {
     Decoded d;
     const std::string path = dir_.File("out.gif");
     d.pixels = LoadGIF(path.c_str(), &d.width, &d.height, d.palette.red, d.palette.green,
-                       d.palette.blue, &d.colors, &d.info);
+                       d.palette.blue, &d.colors, &d.info, *SettingsSnapshot());
     return d;
   }
   // The files in the scratch folder.
@@ -202,7 +203,7 @@ TEST_F(GifWriterTest, ColourChoicesShapeTheMap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "saveColors " << c.saveColors << ", " << c.colors << " colours");
-    g_settings.saveColors = c.saveColors;
+    ChangeSettings([&](Settings& s) { s.saveColors = c.saveColors; });
     Bytes file = Write(pixels, 3, 2, p, c.colors);
     ASSERT_GE(file.size(), 13 + c.map.size());
     EXPECT_EQ(file[10], 0xF0);
@@ -367,14 +368,16 @@ TEST_F(GifWriterTest, FailedCreateIsReportedAndReturnsNonZero) {
   Palette p = DistinctPalette();
   Bytes pixels(4, 1);
   const std::string path = dir_.File("no-such-folder/out.gif");
-  EXPECT_EQ(WriteGIF(path.c_str(), pixels.data(), 2, 2, p.red, p.green, p.blue, 2), kWriteOpenFailed);
+  EXPECT_EQ(WriteGIF(path.c_str(), pixels.data(), 2, 2, p.red, p.green, p.blue, 2,
+                     *SettingsSnapshot()), kWriteOpenFailed);
   EXPECT_EQ(MessageTexts("GIF Error"),
             std::vector<std::string>{"Couldn't open save file.\n" + path + "\nNo such file or directory"});
 
   // With warnings off the failure is silent but still returned.
   platform_.Clear();
   g_warnings = false;
-  EXPECT_EQ(WriteGIF(path.c_str(), pixels.data(), 2, 2, p.red, p.green, p.blue, 2), kWriteOpenFailed);
+  EXPECT_EQ(WriteGIF(path.c_str(), pixels.data(), 2, 2, p.red, p.green, p.blue, 2,
+                     *SettingsSnapshot()), kWriteOpenFailed);
   EXPECT_TRUE(platform_.Messages().empty());
 }
 
@@ -390,7 +393,8 @@ TEST_F(GifWriterTest, FailedWriteIsReportedAndKeepsTheOldFile) {
   small.rlim_cur = 30000;
   auto oldHandler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int result = WriteGIF(path.c_str(), pixels.data(), 512, 512, p.red, p.green, p.blue, 256);
+  int result = WriteGIF(path.c_str(), pixels.data(), 512, 512, p.red, p.green, p.blue, 256,
+                        *SettingsSnapshot());
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(result, kWriteFailed);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,8 @@ struct Loaded {
 
 Loaded LoadFile(const std::string& path) {
   Loaded l;
-  l.pixels = LoadJPEG(path.c_str(), &l.width, &l.height, l.red, l.green, l.blue, nullptr, &l.info);
+  l.pixels = LoadJPEG(path.c_str(), &l.width, &l.height, l.red, l.green, l.blue, nullptr, &l.info,
+                      *SettingsSnapshot());
   return l;
 }
 
@@ -44,7 +46,8 @@ Loaded LoadBytes(const std::vector<uint8_t>& bytes) {
   Loaded l;
   ByteSource source;
   source.OpenMemory(bytes.data(), bytes.size());
-  l.pixels = LoadJPEGFromSource(source, "memory.jpg", &l.width, &l.height, l.red, l.green, l.blue, &l.info);
+  l.pixels = LoadJPEGFromSource(source, "memory.jpg", &l.width, &l.height, l.red, l.green, l.blue,
+                                &l.info, *SettingsSnapshot());
   return l;
 }
 
@@ -166,8 +169,10 @@ TEST_F(JpegReaderTest, GreyscaleFilesMatchTheirReferenceExactlyWhateverTheColour
     for (Options o : {Options{kDitherBuiltIn, 0}, Options{kDitherQuick, 0}, Options{kDitherBest, 1},
                       Options{kDitherGray, 0}}) {
       SCOPED_TRACE(e.file + " dither " + std::to_string(o.dither));
-      g_settings.jpegDither = o.dither;
-      g_settings.displaySystemPalette = o.systemPalette;
+      ChangeSettings([&](Settings& s) {
+        s.jpegDither = o.dither;
+        s.displaySystemPalette = o.systemPalette;
+      });
       platform_.Clear();
       Loaded l = LoadFile(test::TestDataPath(e.file));
       ASSERT_FALSE(l.pixels.empty());
@@ -190,7 +195,7 @@ TEST_F(JpegReaderTest, ColourFilesDecodeExactlyAt24Bits) {
   PIXAVUE_REQUIRE_TESTDATA();
   auto files = UndamagedFiles(false);
   ASSERT_EQ(files.size(), 16u);
-  g_settings.jpegDither = kDitherGray;
+  ChangeSettings([&](Settings& s) { s.jpegDither = kDitherGray; });
   for (auto& e : files) {
     SCOPED_TRACE(e.file);
     RgbImage ref = ReadReference(e.file);
@@ -246,7 +251,7 @@ TEST_F(JpegReaderTest, ColourFilesReduceTo256ColoursWithinPsnrBounds) {
     for (auto [method, bound] : {std::pair{kDitherBuiltIn, b.builtIn}, std::pair{kDitherQuick, b.quick},
                                  std::pair{kDitherBest, b.best}, std::pair{kDitherSlow, b.slow}}) {
       SCOPED_TRACE(std::string(b.file) + " method " + std::to_string(method));
-      g_settings.jpegDither = method;
+      ChangeSettings([method = method](Settings& s) { s.jpegDither = method; });
       Loaded l = LoadFile(test::TestDataPath(b.file));
       ASSERT_FALSE(l.pixels.empty());
       EXPECT_GE(test::Psnr(l.Rgb(), ref), bound);
@@ -269,8 +274,10 @@ class JpegOptionTest : public JpegReaderTest, public ::testing::WithParamInterfa
 TEST_P(JpegOptionTest, ChoosesTheDecodingPathAndShowsItsProgress) {
   PIXAVUE_REQUIRE_TESTDATA();
   const OptionCase& c = GetParam();
-  g_settings.jpegDither = c.jpegDither;
-  g_settings.displaySystemPalette = c.systemPalette;
+  ChangeSettings([&](Settings& s) {
+    s.jpegDither = c.jpegDither;
+    s.displaySystemPalette = c.systemPalette;
+  });
   Loaded l = LoadFile(test::TestDataPath(kColourFile));
   ASSERT_FALSE(l.pixels.empty());
   EXPECT_EQ(l.width, 227);
@@ -317,9 +324,9 @@ TEST_F(JpegReaderTest, ProgressiveFileCountsItsInputPass) {
 
 TEST_F(JpegReaderTest, NoJpegTitlesWithoutShowLoadProgress) {
   PIXAVUE_REQUIRE_TESTDATA();
-  g_settings.showLoadProgress = 0;
+  ChangeSettings([&](Settings& s) { s.showLoadProgress = 0; });
   for (int32_t method : {kDitherBuiltIn, kDitherBest}) {
-    g_settings.jpegDither = method;
+    ChangeSettings([&](Settings& s) { s.jpegDither = method; });
     ASSERT_FALSE(LoadFile(test::TestDataPath(kColourFile)).pixels.empty());
   }
   for (auto& t : platform_.Titles()) EXPECT_NE(t.rfind("JPEG", 0), 0u) << t;
@@ -341,7 +348,7 @@ TEST_P(JpegCancelTest, GivesNoPictureAndNoMessage) {
   platform.SetEcho(false);
   platform.cancelWhen = GetParam().cancelWhen;
   SetPlatform(&platform);
-  g_settings.jpegDither = GetParam().jpegDither;
+  ChangeSettings([&](Settings& s) { s.jpegDither = GetParam().jpegDither; });
   if (!GetParam().cancelWhen) g_loadCancel = true;
   Loaded l = LoadFile(test::TestDataPath(kColourFile));
   EXPECT_TRUE(g_loadCancel);
@@ -439,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
 // are exact, the missing ones grey.
 TEST_F(JpegReaderTest, TruncatedBaselineFileKeepsItsDecodedRows) {
   PIXAVUE_REQUIRE_TESTDATA();
-  g_settings.jpegDither = kDitherGray;
+  ChangeSettings([&](Settings& s) { s.jpegDither = kDitherGray; });
   Loaded l = LoadFile(test::TestDataPath("damaged/ga_jpeg_trunc.jpg"));
   ASSERT_FALSE(l.pixels.empty());
   EXPECT_EQ(l.width, 157);
@@ -587,7 +594,7 @@ TEST_F(JpegReaderTest, NoMemoryForThePictureIsFatalButReturnsNone) {
   std::vector<uint8_t> bytes = SmallColourJpeg();
   SetFrameSize(bytes, 12000, 10000);  // 120 megapixels: within the limit
   bytes.resize(bytes.size() + (2 << 20), 0);  // enough bytes for the blocks the frame claims
-  g_settings.jpegDither = kDitherQuick;
+  ChangeSettings([&](Settings& s) { s.jpegDither = kDitherQuick; });
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -612,6 +619,69 @@ TEST_F(JpegReaderTest, NoMemoryForThePictureIsFatalButReturnsNone) {
       },
       ::testing::ExitedWithCode(0), "");
 #endif
+}
+
+// ---- The preview of a large JPEG --------------------------------------------------------
+
+// The scale follows the area the picture is fitted into (at least two thirds of the fitted
+// size, 1/8 at the least, nothing above 1/2); colour files go through the library's one-pass
+// quantizer, grey files keep their levels; the preview looks like the picture; a stop, a
+// cancelled load or a file that is no JPEG give none, and nothing is ever shown.
+TEST_F(JpegReaderTest, PreviewIsAScaledQuickDecodeFittedToTheArea) {
+  test::ScratchDir dir;
+  const std::string colour = dir.File("colour.jpg"), grey = dir.File("grey.jpg");
+  ASSERT_TRUE(test::WriteFileBytes(colour, Encode(800, 600, 3, Gradient)));
+  ASSERT_TRUE(test::WriteFileBytes(grey, Encode(800, 600, 1, Gradient)));
+  const struct {
+    int32_t areaW, areaH;
+    int32_t w, h;  // 0: no preview
+  } kCases[] = {{100, 75, 100, 75},   {200, 150, 200, 150}, {150, 400, 100, 75},
+                {400, 300, 400, 300},  {540, 1000, 400, 300}, {620, 1000, 0, 0},
+                {1600, 1200, 0, 0}};
+  const std::atomic<bool> running{false};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.areaW << " x " << c.areaH);
+    JpegPreview p;
+    ASSERT_EQ(DecodeJpegPreview(colour.c_str(), c.areaW, c.areaH, true, running, p), c.w > 0);
+    if (c.w == 0) continue;
+    EXPECT_EQ(p.width, c.w);
+    EXPECT_EQ(p.height, c.h);
+    EXPECT_EQ(p.fullWidth, 800);
+    EXPECT_EQ(p.fullHeight, 600);
+    ASSERT_GT(p.colors, 16);
+    ASSERT_LE(p.colors, 256);
+    for (size_t i = 0; i < p.pixels.size(); ++i) ASSERT_LT(p.pixels[i], p.colors);
+  }
+  // Like the picture: the full decode sampled at the preview's pixels (bottom row first both).
+  Loaded full = LoadFile(colour);
+  JpegPreview p;
+  ASSERT_TRUE(DecodeJpegPreview(colour.c_str(), 200, 150, true, running, p));
+  RgbImage sampled{p.width, p.height, {}};
+  const RgbImage fullRgb = full.Rgb();
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        sampled.rgb.push_back(fullRgb.rgb[((static_cast<size_t>(y) * 4 + 2) * 800 + x * 4 + 2) * 3 + c]);
+  EXPECT_GT(test::Psnr(test::ExpandPicture(p.pixels.data(), p.width, p.height, p.red, p.green, p.blue),
+                       sampled),
+            18.0);
+  platform_.Clear();  // the full decode's own titles
+  // Grey: the identity ramp, the levels of the file.
+  JpegPreview g;
+  ASSERT_TRUE(DecodeJpegPreview(grey.c_str(), 200, 150, true, running, g));
+  EXPECT_EQ(g.colors, 256);
+  EXPECT_EQ(g.red[77], 77);
+  // No preview when stopped, cancelled, or not a JPEG; never a message or a title.
+  const std::atomic<bool> stopped{true};
+  EXPECT_FALSE(DecodeJpegPreview(colour.c_str(), 200, 150, true, stopped, p));
+  g_loadCancel = true;
+  EXPECT_FALSE(DecodeJpegPreview(colour.c_str(), 200, 150, true, running, p));
+  g_loadCancel = false;
+  ASSERT_TRUE(test::WriteFileBytes(dir.File("no.jpg"), {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3}));
+  EXPECT_FALSE(DecodeJpegPreview(dir.File("no.jpg").c_str(), 200, 150, true, running, p));
+  EXPECT_FALSE(DecodeJpegPreview(dir.File("missing.jpg").c_str(), 200, 150, true, running, p));
+  EXPECT_TRUE(platform_.Messages().empty());
+  EXPECT_TRUE(platform_.Titles().empty());
 }
 
 // ---- EXIF orientation ---------------------------------------------------------------------------
@@ -684,7 +754,7 @@ TEST_F(JpegReaderTest, EveryExifOrientationIsShownUpright) {
                "Shown upright (EXIF orientation 8: turned 90 degrees counter-clockwise)");
 
   // Off: shown as stored, no note.
-  g_settings.ignoreExifOrientation = 1;
+  ChangeSettings([&](Settings& s) { s.ignoreExifOrientation = 1; });
   Loaded stored = LoadBytes(WithOrientation(grey, 6));
   EXPECT_EQ(Layout(stored, 8, 1), "ABC/DEF");
   EXPECT_STREQ(stored.info.note, "");
@@ -696,11 +766,29 @@ TEST_F(JpegReaderTest, ColourPhotosAreTurnedOnEveryDecodePath) {
   const std::vector<uint8_t> colour = WithOrientation(Blocks(16, 3), 6);
   for (int32_t method : {kDitherBest, kDitherBuiltIn, kDitherQuick}) {
     SCOPED_TRACE(method);
-    g_settings.jpegDither = method;
+    ChangeSettings([&](Settings& s) { s.jpegDither = method; });
     Loaded l = LoadBytes(colour);
     ASSERT_TRUE(l.pixels);
     EXPECT_EQ(Layout(l, 16, 3), "DA/EB/FC");
   }
+}
+
+// The preview is turned as the picture is: by the EXIF Orientation unless that is ignored.
+TEST_F(JpegReaderTest, PreviewIsTurnedUprightLikeThePicture) {
+  test::ScratchDir dir;
+  const std::string path = dir.File("turned.jpg");
+  ASSERT_TRUE(test::WriteFileBytes(path, WithOrientation(Encode(800, 600, 3, Gradient), 6)));
+  const std::atomic<bool> running{false};
+  JpegPreview p;
+  ASSERT_TRUE(DecodeJpegPreview(path.c_str(), 200, 200, true, running, p));
+  EXPECT_EQ(p.fullWidth, 600);
+  EXPECT_EQ(p.fullHeight, 800);
+  EXPECT_EQ(p.width, 150);
+  EXPECT_EQ(p.height, 200);
+  ASSERT_TRUE(DecodeJpegPreview(path.c_str(), 200, 200, false, running, p));
+  EXPECT_EQ(p.fullWidth, 800);
+  EXPECT_EQ(p.width, 200);
+  EXPECT_EQ(p.height, 150);
 }
 
 }  // namespace

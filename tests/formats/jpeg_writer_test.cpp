@@ -88,16 +88,19 @@ class JpegWriterTest : public test::PixavueTest {
  protected:
   void SetUp() override {
     PixavueTest::SetUp();
-    g_settings.saveColors = kSaveFullColor;
-    g_settings.jpegQuality = 90;
-    g_settings.jpegSaveOptimize = 1;
-    g_settings.jpegSaveSmooth = 0;
-    g_settings.showLoadProgress = 0;
+    ChangeSettings([&](Settings& s) {
+      s.saveColors = kSaveFullColor;
+      s.jpegQuality = 90;
+      s.jpegSaveOptimize = 1;
+      s.jpegSaveSmooth = 0;
+      s.showLoadProgress = 0;
+    });
   }
   Bytes Write(const Bytes& pixels, int32_t w, int32_t h, const Palette& p, int32_t colors,
               const std::string& name = "out.jpg") {
     const std::string path = dir_.File(name);
-    EXPECT_EQ(writeJPEG(path.c_str(), pixels.data(), w, h, p.red, p.green, p.blue, colors), kWriteOk);
+    EXPECT_EQ(writeJPEG(path.c_str(), pixels.data(), w, h, p.red, p.green, p.blue, colors,
+                        *SettingsSnapshot()), kWriteOk);
     return test::ReadFileBytes(path);
   }
   test::RgbImage Djpeg(const std::string& name = "out.jpg") {
@@ -134,7 +137,7 @@ TEST_F(JpegWriterTest, GreyOrColourFollowsTheChoiceAndThePalette) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_settings.saveColors = c.saveColors;
+    ChangeSettings([&](Settings& s) { s.saveColors = c.saveColors; });
     Bytes file = Write(pixels, 40, 30, *c.palette, 64);
     ASSERT_GT(file.size(), 20u);
     EXPECT_EQ(file[0], 0xFF);
@@ -171,7 +174,8 @@ TEST_F(JpegWriterTest, RoundTripsThroughOurReaderAndDjpegAtQuality90) {
     Palette back;
     PictureInfo info = {};
     const std::string path = dir_.File("out.jpg");
-    Block read = LoadJPEG(path.c_str(), &rw, &rh, back.red, back.green, back.blue, nullptr, &info);
+    Block read = LoadJPEG(path.c_str(), &rw, &rh, back.red, back.green, back.blue, nullptr, &info,
+                          *SettingsSnapshot());
     ASSERT_TRUE(read);
     ASSERT_EQ(rw, w);
     ASSERT_EQ(rh, h);
@@ -186,7 +190,7 @@ TEST_F(JpegWriterTest, QualityReachesTheQuantizationTables) {
   // The first luminance value of the standard table is 16: 16 at quality 50, 1 at 100.
   for (auto [quality, first] : {std::pair{50, 16}, {100, 1}, {25, 32}}) {
     SCOPED_TRACE(testing::Message() << "quality " << quality);
-    g_settings.jpegQuality = quality;
+    ChangeSettings([quality = quality](Settings& s) { s.jpegQuality = quality; });
     Bytes dqt = Segment(Write(pixels, 64, 48, p, 256), 0xDB);
     ASSERT_GE(dqt.size(), 65u);
     EXPECT_EQ(dqt[0] & 0xF0, 0) << "8-bit table";
@@ -201,21 +205,25 @@ TEST_F(JpegWriterTest, SmoothingOnlyWhenSwitchedOnAndOptimizingChangesOnlyTheCod
   std::mt19937 rng(3);
   for (auto& v : pixels) v = static_cast<uint8_t>(rng() % 256);  // noise: smoothing shows
 
-  g_settings.jpegSaveSmooth = 0;
-  g_settings.jpegSmoothFactor = 5;
+  ChangeSettings([&](Settings& s) {
+    s.jpegSaveSmooth = 0;
+    s.jpegSmoothFactor = 5;
+  });
   Bytes off5 = Write(pixels, 200, 120, p, 256);
-  g_settings.jpegSmoothFactor = 80;
+  ChangeSettings([&](Settings& s) { s.jpegSmoothFactor = 80; });
   Bytes off80 = Write(pixels, 200, 120, p, 256);
   EXPECT_TRUE(off5 == off80) << "the factor is applied with smoothing off";
-  g_settings.jpegSaveSmooth = 1;
+  ChangeSettings([&](Settings& s) { s.jpegSaveSmooth = 1; });
   Bytes on80 = Write(pixels, 200, 120, p, 256);
   EXPECT_FALSE(on80 == off80) << "smoothing on changes nothing";
 
   // Optimised Huffman tables: a smaller file that decodes to the same pixels.
-  g_settings.jpegSaveSmooth = 0;
-  g_settings.jpegSaveOptimize = 1;
+  ChangeSettings([&](Settings& s) {
+    s.jpegSaveSmooth = 0;
+    s.jpegSaveOptimize = 1;
+  });
   Bytes optimized = Write(pixels, 200, 120, p, 256, "opt.jpg");
-  g_settings.jpegSaveOptimize = 0;
+  ChangeSettings([&](Settings& s) { s.jpegSaveOptimize = 0; });
   Bytes plain = Write(pixels, 200, 120, p, 256, "plain.jpg");
   EXPECT_LT(optimized.size(), plain.size());
   test::RgbImage a = Djpeg("opt.jpg"), b = Djpeg("plain.jpg");
@@ -254,7 +262,8 @@ TEST_F(JpegWriterTest, FailedCreateIsReportedAndReturnsNonZero) {
   Palette p = ColourRamp();
   Bytes pixels(4, 1);
   const std::string path = dir_.File("no-such-folder/out.jpg");
-  EXPECT_EQ(writeJPEG(path.c_str(), pixels.data(), 2, 2, p.red, p.green, p.blue, 2), kWriteOpenFailed);
+  EXPECT_EQ(writeJPEG(path.c_str(), pixels.data(), 2, 2, p.red, p.green, p.blue, 2,
+                      *SettingsSnapshot()), kWriteOpenFailed);
   EXPECT_EQ(MessageTexts("JPEG Error"),
             std::vector<std::string>{"Couldn't open save file.\n" + path + "\nNo such file or directory"});
   EXPECT_FALSE(std::filesystem::exists(dir_.File("no-such-folder")));
@@ -273,7 +282,8 @@ TEST_F(JpegWriterTest, FailedWriteIsReportedAndKeepsTheOldFile) {
   small.rlim_cur = 100000;
   auto oldHandler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int result = writeJPEG(path.c_str(), pixels.data(), 1024, 1024, p.red, p.green, p.blue, 256);
+  int result = writeJPEG(path.c_str(), pixels.data(), 1024, 1024, p.red, p.green, p.blue, 256,
+                         *SettingsSnapshot());
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(result, kWriteFailed);
@@ -289,7 +299,8 @@ TEST_F(JpegWriterTest, LibraryErrorIsReportedAndKeepsTheOldFile) {
   ASSERT_TRUE(test::WriteFileBytes(path, Bytes{'o', 'l', 'd'}));
   Palette p = ColourRamp();
   Bytes pixels(70000, 3);
-  EXPECT_EQ(writeJPEG(path.c_str(), pixels.data(), 70000, 1, p.red, p.green, p.blue, 256), kWriteFailed);
+  EXPECT_EQ(writeJPEG(path.c_str(), pixels.data(), 70000, 1, p.red, p.green, p.blue, 256,
+                      *SettingsSnapshot()), kWriteFailed);
   EXPECT_EQ(MessageTexts("JPEG Error"),
             std::vector<std::string>{"Maximum supported image dimension is 65500 pixels\n" + path});
   EXPECT_EQ(test::ReadFileBytes(path), (Bytes{'o', 'l', 'd'}));
@@ -297,7 +308,8 @@ TEST_F(JpegWriterTest, LibraryErrorIsReportedAndKeepsTheOldFile) {
 
   // The library is left in order: the next picture is written normally.
   platform_.Clear();
-  EXPECT_EQ(writeJPEG(path.c_str(), pixels.data(), 100, 7, p.red, p.green, p.blue, 256), kWriteOk);
+  EXPECT_EQ(writeJPEG(path.c_str(), pixels.data(), 100, 7, p.red, p.green, p.blue, 256,
+                      *SettingsSnapshot()), kWriteOk);
   EXPECT_TRUE(platform_.Messages().empty());
 }
 

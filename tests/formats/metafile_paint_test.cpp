@@ -51,7 +51,8 @@ Picture8 Play(const Bytes& file) {
   ByteSource src;
   src.OpenMemory(file.data(), file.size());
   p.pixels =
-      LoadMetaFileFromSource(src, "mem.met", &p.width, &p.height, p.red, p.green, p.blue, &p.info);
+      LoadMetaFileFromSource(src, "mem.met", &p.width, &p.height, p.red, p.green, p.blue, &p.info,
+                             *SettingsSnapshot());
   if (p.pixels)
     p.rgb = test::ExpandPicture(p.pixels.data(), p.width, p.height, p.red, p.green, p.blue);
   return p;
@@ -304,6 +305,26 @@ TEST_F(MetafilePaintTest, PixdumpReadsMetafiles) {
   test::RgbImage out;
   ASSERT_TRUE(test::ReadPpm(dir.File("out.ppm"), out));
   EXPECT_EQ(test::CountDifferentPixels(out, Play(file).rgb), 0);
+}
+
+// The tools load the canvas from libpixavue-canvas.so beside them (or in the installation's
+// lib/pixavue). A copy of pixdump on its own says what is missing instead of drawing.
+TEST_F(MetafilePaintTest, ToolWithoutTheCanvasLibrarySaysWhatIsMissing) {
+  test::ScratchDir dir;
+  ASSERT_TRUE(test::WriteFileBytes(dir.File("sample.met"), SampleDrawing().Build()));
+  const std::string copy = dir.File("pixdump");
+  ASSERT_EQ(std::system(("cp " + std::string(PIXAVUE_BINARY_DIR) + "/pixdump " + copy).c_str()), 0);
+  const std::string cmd = "env -u PIXAVUEINI " + copy + " '" + dir.File("sample.met") + "' >" +
+                          dir.File("out.ppm") + " 2>" + dir.File("err.txt");
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(dir.File("err.txt"));
+  const std::string err((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(err.find("pixdump: metafiles are drawn by libpixavue-canvas.so: libpixavue-canvas.so "
+                     "was found neither in " + dir.path()),
+            std::string::npos)
+      << err;
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ class MetafileReaderTest : public test::PixavueTest {
     ByteSource src;
     src.OpenMemory(bytes.data(), bytes.size());
     out.pixels = LoadMetaFileFromSource(src, "mem.met", &out.width, &out.height, out.red, out.green,
-                                        out.blue, &out.info);
+                                        out.blue, &out.info, *SettingsSnapshot());
     return out;
   }
 
@@ -503,7 +503,7 @@ TEST_F(MetafileReaderTest, LoadingPipelineReadsAMetafile) {
   const std::string path = dir.File("drawing.met");
   ASSERT_TRUE(test::WriteFileBytes(path, SampleDrawing().Build()));
   g_picture.loadName.Set(path);
-  LoadPictureFile();
+  LoadPictureFile(*SettingsSnapshot());
   EXPECT_EQ(g_picture.loadName.Get(), std::string(path.c_str()));
   EXPECT_EQ(g_picture.width, 181);
   EXPECT_EQ(g_picture.height, 71);
@@ -519,7 +519,7 @@ TEST_F(MetafileReaderTest, LoadingPipelineReadsAMetafile) {
   // Without a canvas the pipeline falls back to the built-in picture.
   SetCanvasFactory(nullptr);
   g_picture.loadName.Set(path);
-  LoadPictureFile();
+  LoadPictureFile(*SettingsSnapshot());
   EXPECT_EQ(g_picture.loadName.Get(), std::string(kInternalImageName));
   EXPECT_EQ(std::string(g_picture.info.note), "Problem loading " + path + ".");
 }

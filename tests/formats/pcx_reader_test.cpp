@@ -116,14 +116,14 @@ class PcxReaderTest : public PixavueTest {
     ByteSource src;
     src.OpenMemory(bytes.data(), bytes.size());
     out.pixels = LoadPCXFromSource(src, "mem.pcx", &out.width, &out.height, out.red, out.green,
-                                   out.blue, &out.info);
+                                   out.blue, &out.info, *SettingsSnapshot());
     return out;
   }
   Loaded LoadFile(const std::string& path, int32_t* colors = nullptr) {
     Loaded out;
     int32_t count = 256;
     out.pixels = LoadPCX(path.c_str(), &out.width, &out.height, out.red, out.green, out.blue,
-                         colors ? colors : &count, &out.info);
+                         colors ? colors : &count, &out.info, *SettingsSnapshot());
     return out;
   }
   std::string OnlyMessage() {
@@ -338,7 +338,7 @@ TEST_F(PcxReaderTest, ProgressFollowsTheReadBufferRefills) {
   EXPECT_EQ(platform_.Titles(), std::vector<std::string>({"PCX 0% read."}));
 
   platform_.Clear();
-  g_settings.showLoadProgress = 0;
+  ChangeSettings([&](Settings& s) { s.showLoadProgress = 0; });
   ASSERT_TRUE(LoadFile(path).pixels);
   EXPECT_TRUE(platform_.Titles().empty());
 
@@ -422,9 +422,9 @@ TEST_F(PcxReaderTest, ReferencePicturesDecodeAsTheirReferences) {
       // Reduced to 256 colours: with the default Quick method (fixed 3-3-2 palette, error
       // diffusion) and with Best (median cut).
       double quick = test::Psnr(got, ref);
-      g_settings.ditherMethod = kDitherBest;
+      ChangeSettings([&](Settings& s) { s.ditherMethod = kDitherBest; });
       Loaded best = LoadFile(test::TestDataPath(entry.file));
-      g_settings.ditherMethod = kDitherQuick;
+      ChangeSettings([&](Settings& s) { s.ditherMethod = kDitherQuick; });
       ASSERT_TRUE(best.pixels);
       double bestPsnr = test::Psnr(
           test::ExpandPicture(best.pixels.data(), best.width, best.height, best.red, best.green, best.blue), ref);

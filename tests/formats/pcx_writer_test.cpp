@@ -26,7 +26,8 @@ class PcxWriterTest : public test::PixavueTest {
   }
   Bytes Write(const Bytes& pixels, int32_t w, int32_t h, int32_t colors) {
     std::string path = dir_.File("out.pcx");
-    EXPECT_EQ(WritePCX(path.c_str(), pixels.data(), w, h, red_, green_, blue_, colors), 0);
+    EXPECT_EQ(WritePCX(path.c_str(), pixels.data(), w, h, red_, green_, blue_, colors,
+                       *SettingsSnapshot()), 0);
     return test::ReadFileBytes(path);
   }
   test::ScratchDir dir_;

@@ -32,7 +32,7 @@ struct Loaded {
 
 Loaded Load(const std::string& path) {
   Loaded l;
-  l.pixels = LoadPNG(path.c_str(), &l.width, &l.height, l.red, l.green, l.blue, &l.colors, &l.info);
+  l.pixels = LoadPNG(path.c_str(), &l.width, &l.height, l.red, l.green, l.blue, &l.colors, &l.info, *SettingsSnapshot());
   return l;
 }
 
@@ -164,7 +164,7 @@ TEST_F(PixavueTest, PngTrueColourIsReducedByTheChosenMethod) {
       for (int v : {x * 4, y * 4, (x + y) * 2}) s.samples.push_back(static_cast<uint16_t>(v));
   test::ScratchDir dir;
   ASSERT_TRUE(test::WriteFileBytes(dir.File("t.png"), EncodePng(s)));
-  g_settings.ditherMethod = kDitherGray;
+  ChangeSettings([&](Settings& s) { s.ditherMethod = kDitherGray; });
   Loaded l = Load(dir.File("t.png"));
   ASSERT_TRUE(l.pixels);
   // Gray: index = grey level, identity palette. The top-left pixel is the last row's first.
@@ -341,7 +341,7 @@ TEST_F(PixavueTest, PngExifOrientationTurnsThePictureUpright) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(rgb.rgb[3 * i], expected[i]) << i;
   EXPECT_STREQ(l.info.note, "Shown upright (EXIF orientation 6: turned 90 degrees clockwise)");
 
-  g_settings.ignoreExifOrientation = 1;
+  ChangeSettings([&](Settings& s) { s.ignoreExifOrientation = 1; });
   Loaded stored = Load(dir.File("t.png"));
   EXPECT_EQ(stored.width, 3);
   EXPECT_STREQ(stored.info.note, "");

@@ -65,7 +65,7 @@ TEST_F(PixavueTest, PngWriterPicksTheColourTypeAndSmallestDepth) {
     for (int i = 0; i < n; ++i) red[i] = c.palette[i][0], green[i] = c.palette[i][1], blue[i] = c.palette[i][2];
     std::vector<uint8_t> pixels;
     for (int i = 0; i < 3 * n; ++i) pixels.push_back(static_cast<uint8_t>(i % n));
-    ASSERT_EQ(WritePNG(path.c_str(), pixels.data(), n, 3, red, green, blue, n), 0);
+    ASSERT_EQ(WritePNG(path.c_str(), pixels.data(), n, 3, red, green, blue, n, *SettingsSnapshot()), 0);
     const std::vector<uint8_t> png = test::ReadFileBytes(path);
     const Written w = Header(png);
     EXPECT_EQ(w.depth, c.depth);
@@ -91,7 +91,7 @@ TEST_F(PixavueTest, PngWriterWritesEveryEntryThePixelsUse) {
   for (int i = 0; i < 256; ++i) red[i] = static_cast<uint8_t>(i), green[i] = 0, blue[i] = 7;
   const uint8_t pixels[4] = {0, 1, 2, 40};
   test::ScratchDir dir;
-  ASSERT_EQ(WritePNG(dir.File("a.png").c_str(), pixels, 4, 1, red, green, blue, 3), 0);
+  ASSERT_EQ(WritePNG(dir.File("a.png").c_str(), pixels, 4, 1, red, green, blue, 3, *SettingsSnapshot()), 0);
   const Written w = Header(test::ReadFileBytes(dir.File("a.png")));
   EXPECT_EQ(w.depth, 8);
   EXPECT_EQ(w.paletteEntries, 41u);
@@ -127,7 +127,7 @@ TEST_F(PixavueTest, PngWriterOutputAsPillowReadsIt) {
       std::vector<uint8_t> pixels(w * h);
       for (int i = 0; i < w * h; ++i) pixels[i] = static_cast<uint8_t>((i * 7 + i / w) % colors);
       const std::string png = dir.File("a.png"), ppm = dir.File("a.ppm");
-      ASSERT_EQ(WritePNG(png.c_str(), pixels.data(), w, h, red, green, blue, colors), 0);
+      ASSERT_EQ(WritePNG(png.c_str(), pixels.data(), w, h, red, green, blue, colors, *SettingsSnapshot()), 0);
       test::RgbImage theirs;
       std::string error;
       ASSERT_TRUE(test::DecodeWithTool("/usr/bin/python3 " + script + " " + png + " " + ppm, theirs,

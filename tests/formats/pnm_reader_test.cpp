@@ -37,7 +37,7 @@ class PnmReaderTest : public PixavueTest {
     ByteSource src;
     src.OpenMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     out.pixels = LoadPBMFromSource(src, "/some/dir/mem.pnm", &out.width, &out.height, out.red,
-                                   out.green, out.blue, &out.info);
+                                   out.green, out.blue, &out.info, *SettingsSnapshot());
     return out;
   }
   Loaded LoadFile(const std::string& path) {
@@ -45,7 +45,7 @@ class PnmReaderTest : public PixavueTest {
     Prepare(out);
     int32_t colors = 77;
     out.pixels = LoadPBM(path.c_str(), &out.width, &out.height, out.red, out.green, out.blue,
-                         &colors, &out.info);
+                         &colors, &out.info, *SettingsSnapshot());
     EXPECT_EQ(colors, 77);
     return out;
   }
@@ -282,7 +282,7 @@ TEST_F(PnmReaderTest, ProgressEveryFivePercentOfRows) {
   EXPECT_EQ(titles.back(), "PGM 95% read.");
 
   platform_.Clear();
-  g_settings.showLoadProgress = 0;
+  ChangeSettings([&](Settings& s) { s.showLoadProgress = 0; });
   ASSERT_TRUE(Load(file).pixels);
   EXPECT_TRUE(platform_.Titles().empty());
   // The quantizing phase text of pixel maps is shown in any case.
@@ -392,9 +392,9 @@ TEST_F(PnmReaderTest, ReferencePicturesDecodeAsTheirReferences) {
       // Reduced to 256 colours: with the default Quick method (fixed 3-3-2 palette, error
       // diffusion) and with Best (median cut).
       double quick = test::Psnr(got, ref);
-      g_settings.ditherMethod = kDitherBest;
+      ChangeSettings([&](Settings& s) { s.ditherMethod = kDitherBest; });
       Loaded best = LoadFile(test::TestDataPath(entry.file));
-      g_settings.ditherMethod = kDitherQuick;
+      ChangeSettings([&](Settings& s) { s.ditherMethod = kDitherQuick; });
       ASSERT_TRUE(best.pixels);
       double bestPsnr = test::Psnr(
           test::ExpandPicture(best.pixels.data(), best.width, best.height, best.red, best.green, best.blue), ref);

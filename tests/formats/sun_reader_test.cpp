@@ -71,7 +71,8 @@ class SunReaderTest : public test::PixavueTest {
     Decoded d;
     ByteSource src;
     src.OpenMemory(bytes.data(), bytes.size());
-    d.pixels = LoadSunRasterFrom(src, name, &d.width, &d.height, d.red, d.green, d.blue, &d.info);
+    d.pixels = LoadSunRasterFrom(src, name, &d.width, &d.height, d.red, d.green, d.blue, &d.info,
+                                 *SettingsSnapshot());
     return d;
   }
 };
@@ -384,7 +385,7 @@ TEST_F(SunReaderTest, ProgressCancelAndFormatLengthWhenTheHeaderGivesNone) {
   EXPECT_EQ(titles.size(), 20u);
 
   platform_.Clear();
-  g_settings.showLoadProgress = 0;
+  ChangeSettings([&](Settings& s) { s.showLoadProgress = 0; });
   g_loadCancel = true;
   d = Load(SunFile(s));
   EXPECT_FALSE(d.pixels);
@@ -400,13 +401,15 @@ TEST_F(SunReaderTest, ReaderFnUsesTheBaseNameAndReportsMissingFiles) {
   std::string path = dir.File("tiny.ras");
   ASSERT_TRUE(test::WriteFileBytes(path, SunFile(s)));
   Decoded d;
-  d.pixels = LoadSunRaster(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
+  d.pixels = LoadSunRaster(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr,
+                           &d.info, *SettingsSnapshot());
   ASSERT_TRUE(d.pixels);
   EXPECT_STREQ(d.info.fileName, "tiny.ras");
   EXPECT_EQ(d.TopRow(0), (std::vector<int>{5, 6}));
 
   std::string missing = dir.File("missing.ras");
-  d.pixels = LoadSunRaster(missing.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
+  d.pixels = LoadSunRaster(missing.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr,
+                           &d.info, *SettingsSnapshot());
   EXPECT_FALSE(d.pixels);
   EXPECT_EQ(MessageTexts("SUN Error"), std::vector<std::string>{"unable to open file"});
 }
@@ -442,9 +445,10 @@ TEST_F(SunReaderTest, ReferencePicturesDecode) {
     for (const ReductionBound& bound : kReductionBounds) {
       SCOPED_TRACE(bound.method);
       platform_.Clear();
-      g_settings.ditherMethod = bound.method;
+      ChangeSettings([&](Settings& s) { s.ditherMethod = bound.method; });
       Decoded d;
-      d.pixels = LoadSunRaster(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
+      d.pixels = LoadSunRaster(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr,
+                               &d.info, *SettingsSnapshot());
       ASSERT_TRUE(d.pixels);
       EXPECT_TRUE(platform_.Messages().empty());
       EXPECT_STREQ(d.info.note, "");
@@ -467,14 +471,16 @@ TEST_F(SunReaderTest, DamagedReferencePicturesFailOrNoteCleanly) {
   PIXAVUE_REQUIRE_TESTDATA();
   Decoded d;
   std::string path = test::TestDataPath("damaged/ga_sun_badhdr_depth.ras");
-  d.pixels = LoadSunRaster(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
+  d.pixels = LoadSunRaster(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr,
+                           &d.info, *SettingsSnapshot());
   EXPECT_FALSE(d.pixels);
   EXPECT_EQ(MessageTexts("SUN Error"),
             std::vector<std::string>{"Sun rasterfile image has unsupported depth"});
 
   platform_.Clear();
   path = test::TestDataPath("damaged/ga_sun_rle_trunc.ras");
-  d.pixels = LoadSunRaster(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
+  d.pixels = LoadSunRaster(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr,
+                           &d.info, *SettingsSnapshot());
   ASSERT_TRUE(d.pixels);
   EXPECT_EQ(d.width, 157);
   EXPECT_EQ(d.height, 98);

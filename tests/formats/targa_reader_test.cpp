@@ -102,14 +102,15 @@ class TargaReaderTest : public test::PixavueTest {
     ByteSource source;
     source.OpenMemory(bytes.data(), bytes.size());
     out.pixels = LoadTargaFromSource(source, "/pics/fixture.tga", &out.width, &out.height,
-                                     out.red, out.green, out.blue, &out.colorCount, &out.info);
+                                     out.red, out.green, out.blue, &out.colorCount, &out.info,
+                                     *SettingsSnapshot());
     Finish(out);
     return out;
   }
   Loaded LoadPath(const std::string& path) {
     Loaded out;
     out.pixels = LoadTarga(path.c_str(), &out.width, &out.height, out.red, out.green, out.blue,
-                           &out.colorCount, &out.info);
+                           &out.colorCount, &out.info, *SettingsSnapshot());
     Finish(out);
     return out;
   }
@@ -349,7 +350,7 @@ TEST_F(TargaReaderTest, WritesTextsProgressAndQuantizingTitle) {
   EXPECT_TRUE(platform_.Messages().empty());
 
   platform_.Clear();
-  g_settings.showLoadProgress = 0;
+  ChangeSettings([&](Settings& s) { s.showLoadProgress = 0; });
   ASSERT_TRUE(LoadPath(path).pixels);
   EXPECT_FALSE(TitleShown("Targa 0% read."));
   EXPECT_TRUE(TitleShown("Targa Quantizing colors, takes awhile"));
@@ -652,7 +653,7 @@ bool DecodeRgb(const std::string& path, test::RgbImage& out) {
   ByteSource source;
   if (!source.OpenFile(path.c_str())) return false;
   int32_t width = 0, height = 0;
-  Block rgb = ReadTargaRgb(source, path.c_str(), &width, &height, nullptr);
+  Block rgb = ReadTargaRgb(source, path.c_str(), &width, &height, nullptr, *SettingsSnapshot());
   if (!rgb) return false;
   out.width = width;
   out.height = height;
@@ -711,7 +712,7 @@ TEST_F(TargaReaderTest, ReferencePicturesDecode) {
                      {kDitherSlow, "Slow", 29.0}};
       std::printf("  %-36s %5d colours, PSNR after reduction:", entry.file.c_str(), colors);
       for (const Method& m : methods) {
-        g_settings.ditherMethod = m.id;
+        ChangeSettings([&](Settings& s) { s.ditherMethod = m.id; });
         Loaded q = LoadPath(path);
         ASSERT_TRUE(q.pixels);
         const double psnr = test::Psnr(q.image, ref);
@@ -719,7 +720,7 @@ TEST_F(TargaReaderTest, ReferencePicturesDecode) {
         EXPECT_GE(psnr, m.floor) << m.name;
       }
       std::printf("\n");
-      g_settings.ditherMethod = kDitherQuick;
+      ChangeSettings([&](Settings& s) { s.ditherMethod = kDitherQuick; });
     }
   }
   EXPECT_GE(checked, 30);

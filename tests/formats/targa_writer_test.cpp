@@ -31,7 +31,8 @@ class TargaWriterTest : public test::PixavueTest {
   }
   Bytes Write(const Bytes& pixels, int32_t w, int32_t h, int32_t colors, int rle) {
     std::string path = dir_.File("out.tga");
-    EXPECT_EQ(WriteTarga(path.c_str(), pixels.data(), w, h, red_, green_, blue_, colors, rle), 0);
+    EXPECT_EQ(WriteTarga(path.c_str(), pixels.data(), w, h, red_, green_, blue_, colors,
+                         *SettingsSnapshot(), rle), 0);
     return test::ReadFileBytes(path);
   }
   void GreyPalette() {
@@ -75,7 +76,7 @@ TEST_F(TargaWriterTest, ImageTypeFollowsTheColourChoiceAndThePalette) {
     SCOPED_TRACE(c.name);
     ColourPalette();
     if (c.greyPalette) GreyPalette();
-    g_settings.saveColors = c.saveColors;
+    ChangeSettings([&](Settings& s) { s.saveColors = c.saveColors; });
     Bytes f = Write({0, 1, 2}, 3, 1, 3, c.rle);
     ASSERT_GE(f.size(), 18u);
     EXPECT_EQ(f[2], c.type);
@@ -88,7 +89,7 @@ TEST_F(TargaWriterTest, ImageTypeFollowsTheColourChoiceAndThePalette) {
     }
   }
   // Only the entries below the colour count decide: a colour entry beyond it does not matter.
-  g_settings.saveColors = kSaveFullColor;
+  ChangeSettings([&](Settings& s) { s.saveColors = kSaveFullColor; });
   GreyPalette();
   red_[5] = 1;
   EXPECT_EQ(Write({0, 1}, 2, 1, 5, 0)[2], 3);

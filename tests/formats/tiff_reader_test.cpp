@@ -144,14 +144,14 @@ class TiffReaderTest : public PixavueTest {
     ByteSource src;
     src.OpenMemory(bytes.data(), bytes.size());
     out.pixels = LoadTIFFFromSource(src, "mem.tif", &out.width, &out.height, out.red, out.green,
-                                    out.blue, &out.info);
+                                    out.blue, &out.info, *SettingsSnapshot());
     return out;
   }
   Loaded LoadFile(const std::string& path, int32_t* colors = nullptr) {
     Loaded out;
     int32_t count = 256;
     out.pixels = LoadTIFF(path.c_str(), &out.width, &out.height, out.red, out.green, out.blue,
-                          colors ? colors : &count, &out.info);
+                          colors ? colors : &count, &out.info, *SettingsSnapshot());
     return out;
   }
   // "title: text" of every box shown, in order.
@@ -658,7 +658,7 @@ TEST_F(TiffReaderTest, ThePipelineReadsTiffFiles) {
   const std::string path = dir.File("grey.tif");
   ASSERT_TRUE(test::WriteFileBytes(path, Stored(Storage::kTiles, 4).Bytes()));
   g_picture.loadName.Set(path);
-  LoadPictureFile();
+  LoadPictureFile(*SettingsSnapshot());
   EXPECT_EQ(g_picture.loadName.Get(), std::string(path.c_str()));
   EXPECT_EQ(g_picture.width, kPicW);
   EXPECT_EQ(g_picture.height, kPicH);
@@ -686,7 +686,8 @@ TEST_F(TiffReaderTest, HandlersBelongToTheirOwnLoad) {
         int32_t w = 0, h = 0;
         uint8_t r[256], g[256], b[256];
         PictureInfo info{};
-        Block pixels = LoadTIFFFromSource(src, "mem.tif", &w, &h, r, g, b, &info);
+        Block pixels = LoadTIFFFromSource(src, "mem.tif", &w, &h, r, g, b, &info,
+                                          *SettingsSnapshot());
         if (broken ? !pixels : (pixels && pixels[0] == Sample(0, kPicH - 1, 4))) (broken ? badLoads : goodLoads)++;
       }
     });
@@ -730,9 +731,9 @@ TEST_F(TiffReaderTest, ReferencePicturesDecodeAsTheirReferences) {
       EXPECT_EQ(format.rfind("TIFF, 8-bit, RGB fmt.", 0), 0u);
     } else if (format.find(" fmt. (") != std::string::npos && format.find("pal fmt") == std::string::npos) {
       const double quick = test::Psnr(got, ref);
-      g_settings.ditherMethod = kDitherBest;
+      ChangeSettings([&](Settings& s) { s.ditherMethod = kDitherBest; });
       Loaded best = LoadFile(test::TestDataPath(entry.file));
-      g_settings.ditherMethod = kDitherQuick;
+      ChangeSettings([&](Settings& s) { s.ditherMethod = kDitherQuick; });
       ASSERT_TRUE(best.pixels);
       const double bestPsnr = test::Psnr(
           test::ExpandPicture(best.pixels.data(), best.width, best.height, best.red, best.green, best.blue), ref);

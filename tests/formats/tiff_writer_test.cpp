@@ -163,7 +163,7 @@ class TiffWriterTest : public PixavueTest {
     int32_t w = 0, h = 0;
     uint8_t r[256], g[256], b[256];
     PictureInfo info{};
-    Block pixels = LoadTIFFFromSource(src, "back.tif", &w, &h, r, g, b, &info);
+    Block pixels = LoadTIFFFromSource(src, "back.tif", &w, &h, r, g, b, &info, *SettingsSnapshot());
     if (!pixels) return false;
     image = test::ExpandPicture(pixels.data(), w, h, r, g, b);
     if (indices) {
@@ -375,7 +375,7 @@ TEST_F(TiffWriterTest, PictureSizesFromOnePixelToTheLimit) {
     int32_t w = 0, h = 0;
     uint8_t r[256], g[256], bl[256];
     PictureInfo info{};
-    Block back = LoadTIFFFromSource(src, "big.tif", &w, &h, r, g, bl, &info);
+    Block back = LoadTIFFFromSource(src, "big.tif", &w, &h, r, g, bl, &info, *SettingsSnapshot());
     ASSERT_TRUE(back);
     // Spot checks: the set pixels, top row first in the file, bottom row first in the picture.
     int wrong = 0;
@@ -411,7 +411,8 @@ TEST_F(TiffWriterTest, HandlersBelongToTheirOwnSave) {
           int32_t w, h;
           uint8_t r[256], g[256], b[256];
           PictureInfo info{};
-          if (!LoadTIFFFromSource(src, "bad.tif", &w, &h, r, g, b, &info)) ++refused;
+          if (!LoadTIFFFromSource(src, "bad.tif", &w, &h, r, g, b, &info,
+                                  *SettingsSnapshot())) ++refused;
         }
       }
     });

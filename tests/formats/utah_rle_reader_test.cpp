@@ -118,7 +118,8 @@ class UtahRleReaderTest : public test::PixavueTest {
     Decoded d;
     ByteSource src;
     src.OpenMemory(bytes.data(), bytes.size());
-    d.pixels = LoadUtahRLEFrom(src, name, &d.width, &d.height, d.red, d.green, d.blue, &d.info);
+    d.pixels = LoadUtahRLEFrom(src, name, &d.width, &d.height, d.red, d.green, d.blue, &d.info,
+                               *SettingsSnapshot());
     return d;
   }
 };
@@ -442,13 +443,15 @@ TEST_F(UtahRleReaderTest, ReaderFnUsesTheBaseNameAndFailsQuietlyOnMissingFiles) 
   std::string path = dir.File("tiny.rle");
   ASSERT_TRUE(test::WriteFileBytes(path, RleFile(s)));
   Decoded d;
-  d.pixels = LoadUtahRLE(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
+  d.pixels = LoadUtahRLE(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr,
+                         &d.info, *SettingsSnapshot());
   ASSERT_TRUE(d.pixels);
   EXPECT_STREQ(d.info.fileName, "tiny.rle");
   EXPECT_EQ(d.Row(0), (std::vector<int>{5, 6}));
 
   std::string missing = dir.File("missing.rle");
-  d.pixels = LoadUtahRLE(missing.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
+  d.pixels = LoadUtahRLE(missing.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr,
+                         &d.info, *SettingsSnapshot());
   EXPECT_FALSE(d.pixels);
   EXPECT_TRUE(platform_.Messages().empty());
 }
@@ -513,9 +516,10 @@ TEST_F(UtahRleReaderTest, ReferencePicturesDecode) {
     for (const ReductionBound& bound : kReductionBounds) {
       SCOPED_TRACE(bound.method);
       platform_.Clear();
-      g_settings.ditherMethod = bound.method;
+      ChangeSettings([&](Settings& s) { s.ditherMethod = bound.method; });
       Decoded d;
-      d.pixels = LoadUtahRLE(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
+      d.pixels = LoadUtahRLE(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr,
+                             &d.info, *SettingsSnapshot());
       ASSERT_TRUE(d.pixels) << (platform_.Messages().empty() ? "" : platform_.Messages()[0].request.text);
       EXPECT_TRUE(platform_.Messages().empty());
       EXPECT_STREQ(d.info.note, "");
@@ -540,7 +544,8 @@ TEST_F(UtahRleReaderTest, PseudoColourReferencePictureDecodes) {
   PIXAVUE_REQUIRE_TESTDATA();
   std::string path = test::TestDataPath("rle/ga_photo_pseudocolour_cmap3.rle");
   Decoded d;
-  d.pixels = LoadUtahRLE(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
+  d.pixels = LoadUtahRLE(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr,
+                         &d.info, *SettingsSnapshot());
   ASSERT_TRUE(d.pixels);
   EXPECT_EQ(d.width, 96);
   EXPECT_EQ(d.height, 60);
@@ -570,7 +575,8 @@ TEST_F(UtahRleReaderTest, RefusedAndDamagedReferencePicturesFailOrNoteCleanly) {
     platform_.Clear();
     std::string path = test::TestDataPath(c.file);
     Decoded d;
-    d.pixels = LoadUtahRLE(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr, &d.info);
+    d.pixels = LoadUtahRLE(path.c_str(), &d.width, &d.height, d.red, d.green, d.blue, nullptr,
+                           &d.info, *SettingsSnapshot());
     if (c.message) {
       EXPECT_FALSE(d.pixels);
       EXPECT_EQ(MessageTexts("RLE Error"), std::vector<std::string>{c.message});

@@ -55,7 +55,7 @@ struct Variant {
   std::string title;   // title of the writer's error box
   int32_t colors;      // colour count of the test pictures
   bool greyPalette;    // the test pictures get a grey palette
-  int saveColors;      // g_settings.saveColors while writing
+  int saveColors;      // SettingsSnapshot()->saveColors while writing
   Shows shows;
   std::function<int(const std::string& path, const Pic&)> write;
   ReaderFn reader;
@@ -63,12 +63,13 @@ struct Variant {
 };
 
 int Pcx(const std::string& path, const Pic& p) {
-  return WritePCX(path.c_str(), p.pixels.data(), p.width, p.height, p.red, p.green, p.blue, p.colors);
+  return WritePCX(path.c_str(), p.pixels.data(), p.width, p.height, p.red, p.green, p.blue,
+                  p.colors, *SettingsSnapshot());
 }
 std::function<int(const std::string&, const Pic&)> Targa(int rle) {
   return [rle](const std::string& path, const Pic& p) {
     return WriteTarga(path.c_str(), p.pixels.data(), p.width, p.height, p.red, p.green, p.blue,
-                      p.colors, rle);
+                      p.colors, *SettingsSnapshot(), rle);
   };
 }
 std::function<int(const std::string&, const Pic&)> Pnm(int choice, int raw) {
@@ -88,7 +89,7 @@ std::function<int(const std::string&, const Pic&)> Sun(int choice) {
 }
 
 int Png(const std::string& path, const Pic& p) {
-  return WritePNG(path.c_str(), p.pixels.data(), p.width, p.height, p.red, p.green, p.blue, p.colors);
+  return WritePNG(path.c_str(), p.pixels.data(), p.width, p.height, p.red, p.green, p.blue, p.colors, *SettingsSnapshot());
 }
 
 std::vector<Variant> Variants() {
@@ -175,7 +176,7 @@ bool ReadBack(const Variant& v, const std::string& path, test::RgbImage& out, Bl
   int32_t w = 0, h = 0, count = 256;
   uint8_t red[256] = {}, green[256] = {}, blue[256] = {};
   PictureInfo info{};
-  Block px = v.reader(path.c_str(), &w, &h, red, green, blue, &count, &info);
+  Block px = v.reader(path.c_str(), &w, &h, red, green, blue, &count, &info, *SettingsSnapshot());
   if (!px) return false;
   out = test::ExpandPicture(px.data(), w, h, red, green, blue);
   if (palette) {
@@ -192,7 +193,7 @@ bool ReadBack(const Variant& v, const std::string& path, test::RgbImage& out, Bl
 class WritersTest : public test::PixavueTest {
  protected:
   int Write(const Variant& v, const std::string& path, const Pic& p) {
-    g_settings.saveColors = v.saveColors;
+    ChangeSettings([&](Settings& s) { s.saveColors = v.saveColors; });
     return v.write(path, p);
   }
   std::vector<std::string> FilesIn(const std::string& dir) {

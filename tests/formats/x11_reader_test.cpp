@@ -39,7 +39,7 @@ class X11ReaderTest : public test::PixavueTest {
   Loaded LoadFile(const std::string& path) {
     Loaded out;
     out.pixels = LoadX11(path.c_str(), &out.width, &out.height, out.red, out.green, out.blue,
-                         nullptr, &out.info);
+                         nullptr, &out.info, *SettingsSnapshot());
     return out;
   }
   std::vector<std::string> Shown() {
@@ -171,7 +171,7 @@ TEST_F(X11ReaderTest, ThePipelineLoadsABitmapWithTwoColours) {
   std::string text = "#define flag_width 3\n#define flag_height 1\nstatic char flag_bits[] = {0x05};\n";
   ASSERT_TRUE(test::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end())));
   g_picture.loadName.Set(path);
-  LoadPictureFile();
+  LoadPictureFile(*SettingsSnapshot());
   EXPECT_EQ(g_picture.width, 3);
   EXPECT_EQ(g_picture.height, 1);
   EXPECT_EQ(g_picture.colorCount, 2);

@@ -48,9 +48,9 @@ TEST_F(SettingsFileTest, FirstStartWritesTheDefaultFile) {
 TEST_F(SettingsFileTest, FilesOfAnyOtherSizeAreReplacedSilently) {
   for (size_t size : {size_t{0}, size_t{2851}, size_t{2853}}) {
     ASSERT_TRUE(test::WriteFileBytes(Path(), std::vector<uint8_t>(size, 0x55)));
-    g_settings.jpegQuality = 3;
+    ChangeSettings([&](Settings& s) { s.jpegQuality = 3; });
     EXPECT_EQ(LoadSettings(Path(), 0), 0) << size;
-    EXPECT_EQ(g_settings.jpegQuality, 75);
+    EXPECT_EQ(SettingsSnapshot()->jpegQuality, 75);
     EXPECT_EQ(test::ReadFileBytes(Path()).size(), 2852u);
   }
   EXPECT_TRUE(platform_.Messages().empty());
@@ -58,21 +58,23 @@ TEST_F(SettingsFileTest, FilesOfAnyOtherSizeAreReplacedSilently) {
 
 TEST_F(SettingsFileTest, ValidFileIsReadAndSaveFormatForcedToJpeg) {
   ASSERT_EQ(LoadSettings(Path(), 0), 0);
-  g_settings.saveFormat = kSaveGif;
-  g_settings.ditherMethod = kDitherBest;
-  std::snprintf(g_settings.fileMask, sizeof g_settings.fileMask, "*.gif");
-  ASSERT_EQ(WriteOptionBlock(Path(), 0x20003, g_settings), 0);
-  g_slideShow.seconds = 7;
-  ASSERT_EQ(WriteSlideShowBlock(Path(), g_slideShow), 0);
+  Settings settings;
+  settings.saveFormat = kSaveGif;
+  settings.ditherMethod = kDitherBest;
+  std::snprintf(settings.fileMask, sizeof settings.fileMask, "*.gif");
+  ASSERT_EQ(WriteOptionBlock(Path(), 0x20003, settings), 0);
+  SlideShowOptions show;
+  show.seconds = 7;
+  ASSERT_EQ(WriteSlideShowBlock(Path(), show), 0);
 
-  g_settings = Settings{};
-  g_slideShow = SlideShowOptions{};
+  PublishSettings(Settings{});
+  PublishSlideShowOptions(SlideShowOptions{});
   EXPECT_EQ(LoadSettings(Path(), 0), 1);
-  EXPECT_EQ(g_settings.saveFormat, kSaveJpeg);
-  EXPECT_EQ(g_settings.ditherMethod, kDitherBest);
-  EXPECT_STREQ(g_settings.fileMask, "*.gif");
+  EXPECT_EQ(SettingsSnapshot()->saveFormat, kSaveJpeg);
+  EXPECT_EQ(SettingsSnapshot()->ditherMethod, kDitherBest);
+  EXPECT_STREQ(SettingsSnapshot()->fileMask, "*.gif");
   EXPECT_EQ(g_swapperCheck.load(), 0x20003);
-  EXPECT_EQ(g_slideShow.seconds, 7);
+  EXPECT_EQ(SlideShowSnapshot()->seconds, 7);
 }
 
 // The additions take values the original file never held in their words: a file written in
@@ -82,20 +84,22 @@ TEST_F(SettingsFileTest, AdditionsReadFromFilesOfTheOriginalLayout) {
   ASSERT_EQ(LoadSettings(Path(), 0), 0);
   auto b = test::ReadFileBytes(Path());
   EXPECT_EQ(WordAt(b, 80 + 60), 0);
-  g_settings.ignoreExifOrientation = 1;
+  ChangeSettings([&](Settings& s) { s.ignoreExifOrientation = 1; });
   EXPECT_EQ(LoadSettings(Path(), 0), 1);
-  EXPECT_EQ(g_settings.ignoreExifOrientation, 0);
+  EXPECT_EQ(SettingsSnapshot()->ignoreExifOrientation, 0);
 
-  g_settings.ignoreExifOrientation = 1;
-  g_settings.ditherMethod = kDitherFine;
-  ASSERT_EQ(WriteOptionBlock(Path(), 0, g_settings), 0);
+  ChangeSettings([&](Settings& s) {
+    s.ignoreExifOrientation = 1;
+    s.ditherMethod = kDitherFine;
+  });
+  ASSERT_EQ(WriteOptionBlock(Path(), 0, *SettingsSnapshot()), 0);
   b = test::ReadFileBytes(Path());
   EXPECT_EQ(WordAt(b, 80 + 60), 1);
   EXPECT_EQ(WordAt(b, 80 + 104), 641);
-  g_settings = Settings{};
+  PublishSettings(Settings{});
   EXPECT_EQ(LoadSettings(Path(), 0), 1);
-  EXPECT_EQ(g_settings.ignoreExifOrientation, 1);
-  EXPECT_EQ(g_settings.ditherMethod, kDitherFine);
+  EXPECT_EQ(SettingsSnapshot()->ignoreExifOrientation, 1);
+  EXPECT_EQ(SettingsSnapshot()->ditherMethod, kDitherFine);
 }
 
 TEST_F(SettingsFileTest, UnterminatedTextsFromTheFileStayInsideTheirFields) {
@@ -104,9 +108,9 @@ TEST_F(SettingsFileTest, UnterminatedTextsFromTheFileStayInsideTheirFields) {
   std::fill(b.begin() + 80 + 108, b.begin() + 80 + 2740, 'A');  // no terminators at all
   ASSERT_TRUE(test::WriteFileBytes(Path(), b));
   EXPECT_EQ(LoadSettings(Path(), 1), 1);
-  EXPECT_EQ(std::strlen(g_settings.startupDir), 99u);
-  EXPECT_EQ(std::strlen(g_settings.quickDirs[9]), 249u);
-  EXPECT_EQ(std::strlen(g_settings.fileMask), 31u);
+  EXPECT_EQ(std::strlen(SettingsSnapshot()->startupDir), 99u);
+  EXPECT_EQ(std::strlen(SettingsSnapshot()->quickDirs[9]), 249u);
+  EXPECT_EQ(std::strlen(SettingsSnapshot()->fileMask), 31u);
 }
 
 TEST_F(SettingsFileTest, StartupDirectoryIsUsedUnlessAFileWasNamed) {
@@ -114,8 +118,9 @@ TEST_F(SettingsFileTest, StartupDirectoryIsUsedUnlessAFileWasNamed) {
   ASSERT_TRUE(getcwd(before, sizeof before));
   ASSERT_EQ(LoadSettings(Path(), 0), 0);
   std::string target = std::filesystem::canonical(dir_.path()).string();
-  std::snprintf(g_settings.startupDir, sizeof g_settings.startupDir, "%s", target.c_str());
-  ASSERT_EQ(WriteOptionBlock(Path(), 0, g_settings), 0);
+  Settings settings;
+  std::snprintf(settings.startupDir, sizeof settings.startupDir, "%s", target.c_str());
+  ASSERT_EQ(WriteOptionBlock(Path(), 0, settings), 0);
 
   ASSERT_EQ(LoadSettings(Path(), 1), 1);  // a file named: stay
   EXPECT_EQ(std::filesystem::current_path().string(), std::string(before));

@@ -62,7 +62,7 @@ TEST_F(BatchTest, ConvertsWithoutADisplayToAnOs2BitmapInTheSystemColours) {
     int32_t w = 0, h = 0, count = 256;
     uint8_t r[256], g[256], b[256];
     PictureInfo info{};
-    Block px = LoadBMP(out.c_str(), &w, &h, r, g, b, &count, &info);
+    Block px = LoadBMP(out.c_str(), &w, &h, r, g, b, &count, &info, *SettingsSnapshot());
     ASSERT_TRUE(px);
     EXPECT_EQ(w, 127);
     EXPECT_EQ(h, 64);
@@ -109,8 +109,8 @@ TEST_F(BatchTest, AnUnreadableInputWritesNothingAndFails) {
 void MakeBmp(const std::string& path, int32_t w, int32_t h) {
   std::vector<uint8_t> px(static_cast<size_t>(w) * h, 1);
   uint8_t rgb[256] = {0, 200};
-  g_settings.saveFormat = kSaveWinBmp;
-  ASSERT_EQ(WriteBMP(path.c_str(), px.data(), w, h, rgb, rgb, rgb, 2), 0);
+  ChangeSettings([&](Settings& s) { s.saveFormat = kSaveWinBmp; });
+  ASSERT_EQ(WriteBMP(path.c_str(), px.data(), w, h, rgb, rgb, rgb, 2, *SettingsSnapshot()), 0);
 }
 
 // Width and height of a bitmap file (0, 0 when it cannot be read).
@@ -118,7 +118,7 @@ std::pair<int32_t, int32_t> SizeOf(const std::string& path) {
   int32_t w = 0, h = 0, count = 256;
   uint8_t r[256], g[256], b[256];
   PictureInfo info{};
-  Block px = LoadBMP(path.c_str(), &w, &h, r, g, b, &count, &info);
+  Block px = LoadBMP(path.c_str(), &w, &h, r, g, b, &count, &info, *SettingsSnapshot());
   return px ? std::make_pair(w, h) : std::make_pair(0, 0);
 }
 
@@ -135,8 +135,9 @@ TEST_F(BatchTest, RelativeNamesMeanTheStartingFolderNotTheStartupFolder) {
   std::filesystem::create_directories(work);
   // Settings that start the program in another folder, holding files of the same names.
   ASSERT_EQ(LoadSettings(dir_.File("Pixavue.ini"), 0), 0);
-  CopyText(g_settings.startupDir, startup);
-  ASSERT_EQ(WriteOptionBlock(dir_.File("Pixavue.ini"), 0, g_settings), 0);
+  Settings settings;
+  CopyText(settings.startupDir, startup);
+  ASSERT_EQ(WriteOptionBlock(dir_.File("Pixavue.ini"), 0, settings), 0);
   MakeBmp(startup + "/in.bmp", 9, 2);
   ASSERT_TRUE(test::WriteFileBytes(startup + "/out.bmp", {'k', 'e', 'e', 'p'}));
   MakeBmp(work + "/in.bmp", 5, 3);

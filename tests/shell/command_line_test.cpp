@@ -112,8 +112,9 @@ TEST_F(CommandLineRunTest, AMissingSettingsFolderIsMadeAndQtKeepsQuiet) {
   if (!Built()) GTEST_SKIP() << "the programs were not built";
   const std::vector<uint8_t> px(6 * 4, 1);
   uint8_t rgb[256] = {0, 200};
-  g_settings.saveFormat = kSaveWinBmp;
-  ASSERT_EQ(WriteBMP(dir_.File("in.bmp").c_str(), px.data(), 6, 4, rgb, rgb, rgb, 2), 0);
+  ChangeSettings([&](Settings& s) { s.saveFormat = kSaveWinBmp; });
+  ASSERT_EQ(WriteBMP(dir_.File("in.bmp").c_str(), px.data(), 6, 4, rgb, rgb, rgb, 2,
+                     *SettingsSnapshot()), 0);
   const std::string cfg = dir_.File("new/cfg");
   Result r = Run("pixavue", "-b " + dir_.File("in.bmp") + " " + dir_.File("out.bmp"),
                  "-u XDG_RUNTIME_DIR", cfg);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/picture.h"
+#include "core/thread_slots.h"
 #include "platform/platform_qt.h"
 #include "core/memory.h"
 #include "settings/settings.h"
@@ -71,7 +72,7 @@ class ProgramExitTest : public ::testing::Test {
   // optionally the swapper check; a palette snapshot so that nothing is asked at start.
   void WriteSettings(int32_t swapperCheck, bool withPalette = true) {
     ASSERT_EQ(LoadSettings(ini_, 1), 0);  // writes the defaults
-    Settings settings = g_settings;
+    Settings settings = *SettingsSnapshot();
     settings.displaySystemPalette = 1;
     settings.showLoadProgress = 1;
     ASSERT_EQ(WriteOptionBlock(ini_, swapperCheck, settings), 0);
@@ -176,7 +177,9 @@ TEST_F(ProgramExitTest, FirstStartWithTheTableBuildStillShowsTheNamedFile) {
         RunAsMain(picture, [&] {
           QWidget* window = MainWindowWidget();
           if (!window || !window->isVisible()) return;
-          const bool shown = g_picture.loadName.Is(picture.c_str()) && g_picture.width == 64 && !g_loading;
+          // The picture is looked at only while no load runs (the load thread writes it).
+          const bool shown = !g_loadSlot.Busy() && !g_loading &&
+                             g_picture.loadName.Is(picture.c_str()) && g_picture.width == 64;
           if (shown || Clock::now() - start > std::chrono::seconds(20)) {
             std::fprintf(stderr, "%s\n", shown ? "file shown" : "file not shown");
             window->close();

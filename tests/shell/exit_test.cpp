@@ -2,11 +2,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 
-#include "shell/program.h"
+#include "core/atomic_file.h"
+#include "core/picture.h"
 #include "core/thread_slots.h"
+#include "settings/settings.h"
+#include "shell/program.h"
+#include "shell/save_worker.h"
 #include "support/test_support.h"
 
 namespace pixavue {
@@ -75,6 +82,35 @@ TEST_F(ExitTest, NoStopsTheSave) {
   EXPECT_FALSE(g_saveSlot.Busy());
 }
 
+// The same with a real save over an existing file: it stops at its next row, the file keeps its
+// bytes and no temporary file is left beside it.
+TEST_F(ExitTest, NoStopsARealSaveAndKeepsTheOldFile) {
+  test::ScratchDir dir;
+  const std::string target = dir.File("photo.tga");
+  const std::vector<uint8_t> old = {'k', 'e', 'e', 'p'};
+  ASSERT_TRUE(test::WriteFileBytes(target, old));
+  g_picture.width = g_picture.height = 1000;
+  g_picture.colorCount = 2;
+  g_picture.pixels = Block::Adopt(static_cast<uint8_t*>(std::calloc(1000000, 1)), 1000000);
+  ChangeSettings([](Settings& s) { s.saveFormat = kSaveTarga; });
+  AtomicFile::SetNamedTemporaryForTesting(true);
+  {
+    // The window pauses the save when it is closed; here before the writer's first row.
+    std::lock_guard lock(PictureMutex());
+    ASSERT_TRUE(StartSaveWorker({target}));
+    g_saveSlot.Pause();
+  }
+  platform_.QueueAnswer(kAnswerNo);
+  ConfirmExitWhileSaving(10ms, 100, 1000ms);
+  EXPECT_FALSE(g_saveSlot.Busy());
+  EXPECT_EQ(test::ReadFileBytes(target), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+  AtomicFile::SetNamedTemporaryForTesting(false);
+  g_picture.pixels.Reset();
+}
+
 TEST_F(ExitTest, ASaveThatNeverStopsEndsTheProcessWithCodeEight) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -88,6 +124,24 @@ TEST_F(ExitTest, ASaveThatNeverStopsEndsTheProcessWithCodeEight) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(8), "");
+}
+
+// However the program ends, a save that cannot be stopped ends the process with code 8; any other
+// worker that will not stop leaves the code the program ended with.
+TEST_F(ExitTest, AtTheEndASaveThatWillNotStopGivesCodeEight) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (ThreadSlot* slot : {&g_saveSlot, &g_loadSlot}) {
+    EXPECT_EXIT(
+        {
+          std::atomic<bool> forever{true};
+          slot->Start([&](WorkerControl&) {
+            while (forever) std::this_thread::sleep_for(5ms);
+          });
+          EndWorkers(3, 50ms);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(slot == &g_saveSlot ? 8 : 3), "");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // every page, every link leads to a page, and the keys page lists every binding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -122,22 +124,38 @@ TEST(HelpPages, KeysPageListsEveryBindingOfEveryTable) {
   const std::string html = HelpPageHtml(kHelpKeys);
   EXPECT_EQ(html, KeysPageHtml(DefaultKeyTables()));
   const auto rows = KeyRows(html);
-  size_t expected = 0;
-  size_t at = 0;
+  const std::map<std::string, std::string> spelled = {
+      {"Shift++", "Shift and +"}, {"Ctrl+Ins", "Ctrl+Insert"}, {"Shift+Ins", "Shift+Insert"},
+      {"PgUp", "Page Up"},        {"PgDown", "Page Down"},     {"Esc", "Escape"}};
+  auto shown = [&](const std::string& keys) {
+    auto it = spelled.find(keys);
+    return it == spelled.end() ? keys : it->second;
+  };
+  // Each table's own keys under its heading, then every addition once under "Additions".
+  std::vector<std::pair<std::string, std::string>> expected, additions;
   for (const KeyTable& table : DefaultKeyTables()) {
     EXPECT_NE(html.find("<h2>" + table.name + "</h2>"), std::string::npos) << table.name;
     for (const KeyBinding& b : table.bindings) {
-      ++expected;
-      ASSERT_LT(at, rows.size());
-      std::string shown = b.keys == "Shift++" ? "Shift and +"
-                          : b.keys.ends_with("Ins") ? b.keys + "ert"
-                                                    : b.keys;
-      EXPECT_EQ(rows[at].first, shown) << "table " << table.number;
-      EXPECT_EQ(rows[at].second, b.text) << "table " << table.number << " key " << b.keys;
-      ++at;
+      std::pair<std::string, std::string> row{shown(b.keys), b.text};
+      if (!b.addition)
+        expected.push_back(row);
+      else if (std::find(additions.begin(), additions.end(), row) == additions.end())
+        additions.push_back(row);
     }
   }
-  EXPECT_EQ(rows.size(), expected);
+  ASSERT_FALSE(additions.empty());
+  EXPECT_LT(html.find("<h2>" + DefaultKeyTables().back().name + "</h2>"),
+            html.find("<h2>Additions</h2>"));
+  expected.insert(expected.end(), additions.begin(), additions.end());
+  EXPECT_EQ(rows, expected);
+  // The additions say when they work: F11 also during a slide show, Right not.
+  const auto row = [&](const std::string& key) {
+    const size_t at = html.find("<tr><td><b>" + key + "</b>", html.find("<h2>Additions</h2>"));
+    return at == std::string::npos ? std::string() : html.substr(at, html.find("</tr>", at) - at);
+  };
+  EXPECT_NE(row("F11").find("During a slide show"), std::string::npos);
+  EXPECT_EQ(row("Right").find("During a slide show"), std::string::npos);
+  EXPECT_NE(row("Right").find("While a picture is being saved"), std::string::npos);
 }
 
 TEST(HelpPages, KeysPageFollowsTheTablesGiven) {

@@ -189,11 +189,11 @@ TEST_F(InfoWindowTest, WindowCanGoWhileAnotherThreadAddsLines) {
 TEST_F(InfoWindowTest, HideClearsTheOptionAndHandsTheFocusBack) {
   QSignalSpy hidden(window_.get(), &InfoWindow::hideRequested);
   window_->ShowAndActivate();
-  EXPECT_EQ(g_settings.showInfoOnStartup, 1);
+  EXPECT_EQ(SettingsSnapshot()->showInfoOnStartup, 1);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   QTest::mouseClick(Control<QPushButton>(InfoWindow::kHide), Qt::LeftButton);
   EXPECT_FALSE(window_->isVisible());
-  EXPECT_EQ(g_settings.showInfoOnStartup, 0);
+  EXPECT_EQ(SettingsSnapshot()->showInfoOnStartup, 0);
   EXPECT_EQ(hidden.count(), 1);
 }
 
@@ -201,15 +201,15 @@ TEST_F(InfoWindowTest, FollowsTheMainWindowAndTheOption) {
   window_->ShowAndActivate();
   window_->FollowMainWindow(true);  // minimised
   EXPECT_FALSE(window_->isVisible());
-  EXPECT_EQ(g_settings.showInfoOnStartup, 1);
+  EXPECT_EQ(SettingsSnapshot()->showInfoOnStartup, 1);
   window_->FollowMainWindow(false);  // restored: the option is on
   EXPECT_TRUE(window_->isVisible());
 
   window_->close();  // the program's own close only hides
   EXPECT_FALSE(window_->isVisible());
-  EXPECT_EQ(g_settings.showInfoOnStartup, 1);
+  EXPECT_EQ(SettingsSnapshot()->showInfoOnStartup, 1);
 
-  g_settings.showInfoOnStartup = 0;
+  ChangeSettings([&](Settings& s) { s.showInfoOnStartup = 0; });
   window_->FollowMainWindow(false);
   EXPECT_FALSE(window_->isVisible());
 }

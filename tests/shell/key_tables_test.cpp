@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,19 @@ const Row kMainRows[] = {
     {"Shift+Ins", 995, kNone, kNone, 995},
     {"Space", kMin, kMin, kMin, kMin},
 };
+// Keys beyond the original tables: never while busy; browsing not during a slide show.
+const Row kAdditionRows[] = {
+    {"Right", kCmdFolderNext, kNone, kNone, kCmdFolderNext},
+    {"PgDown", kCmdFolderNext, kNone, kNone, kCmdFolderNext},
+    {"Left", kCmdFolderPrevious, kNone, kNone, kCmdFolderPrevious},
+    {"PgUp", kCmdFolderPrevious, kNone, kNone, kCmdFolderPrevious},
+    {"Home", kCmdFolderFirst, kNone, kNone, kCmdFolderFirst},
+    {"End", kCmdFolderLast, kNone, kNone, kCmdFolderLast},
+    {"F11", kCmdFullScreen, kCmdFullScreen, kNone, kCmdFullScreen},
+    {"Esc", kCmdLeaveFullScreen, kCmdLeaveFullScreen, kNone, kCmdLeaveFullScreen},
+    {"F1", kCmdMainWindowHelp, kCmdMainWindowHelp, kNone, kCmdMainWindowHelp},
+    {"Ctrl+Q", 109, 109, kNone, kNone},
+};
 
 int Command(const KeyTable& table, const std::string& keys) {
   int found = kNone, count = 0;
@@ -93,16 +107,19 @@ TEST(KeyTables, MainTablesMatchTheKeyLayoutRowByRow) {
   const auto& tables = DefaultKeyTables();
   for (int t = 1; t <= 4; ++t) {
     const KeyTable& table = *FindKeyTable(tables, t);
-    std::set<std::string> expectedKeys;
-    for (const Row& row : kMainRows) {
-      const int want = t == 1 ? row.t1 : t == 2 ? row.t2 : t == 3 ? row.t3 : row.t4;
-      EXPECT_EQ(Command(table, row.keys), want) << "table " << t << " key " << row.keys;
-      if (want != kNone) expectedKeys.insert(row.keys);
+    std::set<std::string> originalKeys, addedKeys;
+    for (bool added : {false, true}) {
+      for (const Row& row : added ? std::span<const Row>(kAdditionRows) : std::span<const Row>(kMainRows)) {
+        const int want = t == 1 ? row.t1 : t == 2 ? row.t2 : t == 3 ? row.t3 : row.t4;
+        EXPECT_EQ(Command(table, row.keys), want) << "table " << t << " key " << row.keys;
+        if (want != kNone) (added ? addedKeys : originalKeys).insert(row.keys);
+      }
     }
-    // Nothing beyond the rows.
+    // Nothing beyond the rows, and the additions marked as such.
     for (const KeyBinding& b : table.bindings)
-      EXPECT_TRUE(expectedKeys.count(b.keys)) << "table " << t << " has extra key " << b.keys;
-    EXPECT_EQ(table.bindings.size(), expectedKeys.size()) << "table " << t;
+      EXPECT_TRUE((b.addition ? addedKeys : originalKeys).count(b.keys))
+          << "table " << t << " has extra key " << b.keys << (b.addition ? " (addition)" : "");
+    EXPECT_EQ(table.bindings.size(), originalKeys.size() + addedKeys.size()) << "table " << t;
   }
 }
 

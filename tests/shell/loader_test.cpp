@@ -27,7 +27,7 @@ class LoaderTest : public test::PixavueTest {
  protected:
   void Load(const std::string& path) {
     g_picture.loadName.Set(path);
-    LoadPictureFile();
+    LoadPictureFile(*SettingsSnapshot());
   }
   std::string Note() const { return g_picture.info.note; }
   test::ScratchDir dir_;
@@ -149,7 +149,7 @@ TEST_F(LoaderTest, AJpegLoadWaitsForTheJpegGate) {
   JpegGate().Reset();  // as while a JPEG save runs
   std::atomic<bool> done{false};
   std::thread load([&] {
-    LoadPictureFile();
+    LoadPictureFile(*SettingsSnapshot());
     done = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -178,8 +178,8 @@ TEST_F(LoaderTest, AFailedLoadFromTheWindowKeepsThePictureOnScreen) {
   std::vector<uint8_t> px(6 * 4);
   for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i % 3);
   uint8_t r[256] = {10, 200, 30}, g[256] = {20, 100, 250}, b[256] = {30, 0, 90};
-  g_settings.saveFormat = kSaveWinBmp;
-  ASSERT_EQ(WriteBMP(shown.c_str(), px.data(), 6, 4, r, g, b, 3), 0);
+  ChangeSettings([&](Settings& s) { s.saveFormat = kSaveWinBmp; });
+  ASSERT_EQ(WriteBMP(shown.c_str(), px.data(), 6, 4, r, g, b, 3, *SettingsSnapshot()), 0);
   Load(shown);
   ASSERT_EQ(g_picture.loadName.Get(), shown);
   g_picture.pixels[0] = 2;  // edited, not saved
@@ -265,7 +265,7 @@ TEST_F(LoaderTest, WithoutAWindowFailuresAreToldNotAsked) {
     // Root reads anything: the locked file is read as "nobody".
     const bool drop = c.path == locked && nobody;
     if (drop && seteuid(nobody->pw_uid) != 0) GTEST_SKIP() << "cannot become nobody";
-    const LoadOutcome outcome = LoadPictureFile(c.path, OnLoadFailure::kBuiltInPicture);
+    const LoadOutcome outcome = LoadPictureFile(c.path, OnLoadFailure::kBuiltInPicture, *SettingsSnapshot());
     if (drop) {
       ASSERT_EQ(seteuid(0), 0);
     }
@@ -298,7 +298,7 @@ TEST_F(LoaderTest, LoadCommandSendsSlideShowsAndScriptsElsewhere) {
 }
 
 TEST_F(LoaderTest, LoadCommandForAMissingFileSaysSoAndChangesNothing) {
-  ShowInternalImage();
+  ShowInternalImage(*SettingsSnapshot());
   const std::string before = g_picture.loadName.Get();
   SetCurrentFileText(dir_.File("nothing.gif"));
   LoadCommand();
@@ -402,7 +402,7 @@ TEST_F(LoaderTest, LongNamesOpenTheFileNamed) {
 }
 
 TEST_F(LoaderTest, BuiltInPictureUsesAllSixteenColoursOfItsFixedPalette) {
-  ShowInternalImage();
+  ShowInternalImage(*SettingsSnapshot());
   EXPECT_EQ(g_picture.colorCount, 16);
   EXPECT_STREQ(g_picture.info.resolution, "320 x 200");
   EXPECT_STREQ(g_picture.info.format, "");

@@ -43,6 +43,7 @@
 #include "settings/settings.h"
 #include "core/memory.h"
 #include "settings/settings_file.h"
+#include "formats/jpeg_writer.h"
 #include "shell/commands.h"
 #include "shell/display.h"
 #include "shell/help_qt.h"
@@ -471,7 +472,7 @@ TEST_F(MainWindowTest, KeyTablesFollowTheMenuStates) {
   window.SetMenuState(5);
   Key(Qt::Key_I);
   EXPECT_TRUE(window.infoWindow()->isVisible());
-  EXPECT_EQ(g_settings.showInfoOnStartup, 1);
+  EXPECT_EQ(SettingsSnapshot()->showInfoOnStartup, 1);
 
   // While a save runs: S does nothing, the title says so.
   window.SetMenuState(2);
@@ -636,19 +637,19 @@ TEST_F(MainWindowTest, FeaturesStillToComeAnswerWithABox) {
 
 TEST_F(MainWindowTest, AggressivePaletteTogglesWithBeepsAndSurvivesMinimising) {
   MainWindow& window = Window();
-  g_settings.aggressivePalette = 1;
+  ChangeSettings([&](Settings& s) { s.aggressivePalette = 1; });
   Key(Qt::Key_A, Qt::AltModifier);
-  EXPECT_EQ(g_settings.aggressivePalette, 0);
+  EXPECT_EQ(SettingsSnapshot()->aggressivePalette, 0);
   Key(Qt::Key_A, Qt::AltModifier);
-  EXPECT_EQ(g_settings.aggressivePalette, 1);
+  EXPECT_EQ(SettingsSnapshot()->aggressivePalette, 1);
   for (int32_t on : {1, 0}) {
-    g_settings.aggressivePalette = on;
+    ChangeSettings([&](Settings& s) { s.aggressivePalette = on; });
     window.showMinimized();
     ASSERT_TRUE(WaitFor([&] { return window.isMinimized(); }, 2000));
-    EXPECT_EQ(g_settings.aggressivePalette, 0);
+    EXPECT_EQ(SettingsSnapshot()->aggressivePalette, 0);
     window.showNormal();
     ASSERT_TRUE(WaitFor([&] { return !window.isMinimized(); }, 2000));
-    EXPECT_EQ(g_settings.aggressivePalette, on);
+    EXPECT_EQ(SettingsSnapshot()->aggressivePalette, on);
   }
 }
 
@@ -664,7 +665,7 @@ TEST_F(MainWindowTest, InformationWindowShowsHidesAndFollowsMinimising) {
   ASSERT_TRUE(WaitFor([&] { return info->isVisible(); }, 2000));
   FindControl<QPushButton>(info, InfoWindow::kHide)->click();
   EXPECT_FALSE(info->isVisible());
-  EXPECT_EQ(g_settings.showInfoOnStartup, 0);
+  EXPECT_EQ(SettingsSnapshot()->showInfoOnStartup, 0);
   // Esc is the same as Hide.
   window.Dispatch(984);
   QTest::keyClick(info, Qt::Key_Escape);
@@ -839,7 +840,7 @@ TEST_F(MainWindowTest, OpenFileDialogIsWiredToTheCommandsAndStates) {
   platform_.EnableOpenButtons(true);
   EXPECT_TRUE(WaitFor([&] { return FindControl<QPushButton>(dialog, 313)->isEnabled(); }, 2000));
   // Cancel while a load runs sets the cancel flag (browse mode keeps the dialog open).
-  g_settings.browseMode = 1;
+  ChangeSettings([&](Settings& s) { s.browseMode = 1; });
   ASSERT_TRUE(g_loadSlot.Start([](WorkerControl& c) {
     while (!c.StopRequested() && !g_loadCancel) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }));
@@ -860,7 +861,7 @@ TEST_F(MainWindowTest, SaveRunsTheFileSaveDialogAndTheSaveWorker) {
   MainWindow& window = Window();
   SetPicture(30, 20);
   window.LayoutAndShow();
-  g_settings.saveFormat = kSaveOs2Bmp;  // no sub-dialog
+  ChangeSettings([&](Settings& s) { s.saveFormat = kSaveOs2Bmp; });  // no sub-dialog
   const std::string target = dir.File("saved.bmp");
   bool sawDialog = false;
   QTimer::singleShot(0, [&] {
@@ -891,7 +892,7 @@ TEST_F(MainWindowTest, SaveRunsTheFileSaveDialogAndTheSaveWorker) {
 }
 
 TEST_F(MainWindowTest, FirstPaintOpensTheInformationWindowWhenAsked) {
-  g_settings.showInfoOnStartup = 1;
+  ChangeSettings([&](Settings& s) { s.showInfoOnStartup = 1; });
   MainWindow& window = Window();
   EXPECT_TRUE(WaitFor([&] { return window.infoWindow()->isVisible(); }, 2000));
 }
@@ -969,6 +970,66 @@ TEST_F(MainWindowTest, FsDitherRunsOnItsWorkerWithTheBusyMenus) {
   const QRgb shown = window.client()->bitmap().pixel(0, 0);
   const uint8_t index = g_picture.pixels[29 * 40];
   EXPECT_EQ(qRed(shown), g_picture.red[index]);
+}
+
+// A JPEG much larger than the screen shows a preview while it loads (an addition of ours). The
+// preview is only drawn: the picture is not it, the title keeps the loading texts, the
+// busy menus keep every command waiting, and the loaded picture replaces it. A cancelled load
+// takes it away too: the picture that was on screen is drawn again, as it was.
+TEST_F(MainWindowTest, ALargeJpegShowsAPreviewUntilItsPictureIsThere) {
+  test::ScratchDir dir;
+  const std::string path = dir.File("large.jpg");
+  {
+    // 3000 x 2000 in smooth colours; the "Slow" reduction of its 24 bits takes a while.
+    std::vector<uint8_t> px(3000 * 2000);
+    for (int y = 0; y < 2000; ++y)
+      for (int x = 0; x < 3000; ++x) px[static_cast<size_t>(y) * 3000 + x] = static_cast<uint8_t>((x / 12 + y / 8) & 255);
+    uint8_t r[256], g[256], b[256];
+    for (int i = 0; i < 256; ++i) {
+      r[i] = static_cast<uint8_t>(i);
+      g[i] = static_cast<uint8_t>((i * 3) & 255);
+      b[i] = static_cast<uint8_t>(255 - i);
+    }
+    ASSERT_EQ(writeJPEG(path.c_str(), px.data(), 3000, 2000, r, g, b, 256, Settings{}), 0);
+  }
+  MainWindow& window = Window();
+  ChangeSettings([](Settings& s) { s.jpegDither = kDitherSlow; });
+  // The "Files" submenu (Open, Save, ...): disabled while the load runs.
+  QAction* files = ProgramMenus::FindAction(window.menus()->popupMenu(), 110);
+  ASSERT_NE(files, nullptr);
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "loaded");
+    const int32_t widthBefore = g_picture.width;
+    SetCurrentFileText(path);
+    window.Dispatch(kCmdLoad);
+    ASSERT_TRUE(WaitFor([&] { return window.client()->showingPreview(); }, 60000));
+    EXPECT_TRUE(g_loading);
+    EXPECT_EQ(g_picture.width, widthBefore);  // the picture is not the preview
+    EXPECT_EQ(platform_.StatusTitle().find("large.jpg"), std::string::npos) << platform_.StatusTitle();
+    EXPECT_EQ(window.keyTable(), 3);
+    EXPECT_FALSE(files->isEnabled());
+    // Fitted into the client as the picture will be, aspect kept.
+    const QSize shown = window.client()->bitmap().size();
+    EXPECT_LE(shown.width(), window.client()->width());
+    EXPECT_LE(shown.height(), window.client()->height());
+    EXPECT_NEAR(shown.width() * 2000.0 / 3000.0, shown.height(), 1.0);
+    if (cancel) g_loadCancel = true;
+    ASSERT_TRUE(WaitFor([&] { return !g_loadSlot.Busy() && !g_loading; }, 120000));
+    if (!cancel) {
+      EXPECT_FALSE(window.client()->showingPreview());
+    }
+    if (cancel) {
+      // The first round's picture stays, and the window shows it again.
+      EXPECT_EQ(g_picture.width, 3000);
+      EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - large.jpg");
+      EXPECT_TRUE(WaitFor([&] { return !window.client()->showingPreview(); }, 10000));
+    } else {
+      EXPECT_EQ(g_picture.width, 3000);
+      EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - large.jpg");
+      EXPECT_TRUE(files->isEnabled());
+    }
+    g_loadCancel = false;
+  }
 }
 
 }  // namespace
@@ -1215,7 +1276,7 @@ TEST_F(WindowDialogsTest, OptionsApplyPublishesTheBlockAndTheDisplayTakesIt) {
 TEST_F(WindowDialogsTest, OptionsDuringASlideShowOpenItsOptions) {
   Ready();
   std::atomic<bool> release{false};
-  ASSERT_TRUE(g_slideShowSlot.Start([&](WorkerControl&) {
+  ASSERT_TRUE(g_slidePlayerSlot.Start([&](WorkerControl&) {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }));
   QString seen;
@@ -1225,7 +1286,7 @@ TEST_F(WindowDialogsTest, OptionsDuringASlideShowOpenItsOptions) {
   });
   Key(Qt::Key_O, Qt::AltModifier);
   release = true;
-  EXPECT_TRUE(g_slideShowSlot.Wait(std::chrono::seconds(5)));
+  EXPECT_TRUE(g_slidePlayerSlot.Wait(std::chrono::seconds(5)));
   EXPECT_EQ(seen, "520");
 }
 

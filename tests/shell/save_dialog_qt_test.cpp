@@ -48,7 +48,7 @@ class SaveDialogTest : public test::PixavueTest {
     g_tiffCompression = 0;
     g_picture = Picture{};
     // No sub-dialog unless a test asks for one (a modal dialog nobody drives would hang it).
-    g_settings.saveFormat = kSaveGif;
+    ChangeSettings([&](Settings& s) { s.saveFormat = kSaveGif; });
     // Three files written on three days (local time), a hidden one, and a folder with one file.
     MakeFile("a.jpg", 10, 2021, 3, 5, 20);
     MakeFile("b.gif", 3, 2021, 3, 5, 8);
@@ -146,13 +146,15 @@ class SaveDialogTest : public test::PixavueTest {
 };
 
 TEST_F(SaveDialogTest, OpensWithTheSettingsTheNameAndTheFolder) {
-  g_settings.saveFormat = kSaveTiff;
-  g_settings.saveColors = kSaveGrayscale;
-  g_settings.sortOrder = kSortByName;
-  g_settings.rleEncode = 1;
-  g_settings.iconifyOnSave = 1;
-  std::strcpy(g_settings.quickDirs[0], "/pics");
-  std::strcpy(g_settings.quickDirs[3], "/home/me/Bilder \xC3\xBC");
+  ChangeSettings([&](Settings& s) {
+    s.saveFormat = kSaveTiff;
+    s.saveColors = kSaveGrayscale;
+    s.sortOrder = kSortByName;
+    s.rleEncode = 1;
+    s.iconifyOnSave = 1;
+    std::strcpy(s.quickDirs[0], "/pics");
+    std::strcpy(s.quickDirs[3], "/home/me/Bilder \xC3\xBC");
+  });
   Dialog dialog("/pics/cat.gif", dir_.path());
 
   EXPECT_EQ(dialog.windowTitle(), QString("File Save"));
@@ -228,7 +230,7 @@ TEST_F(SaveDialogTest, FormatButtonsSetTheFormatAndTheExtension) {
     SetSaveAs(dialog, c.before);
     Click(dialog, c.button);
     EXPECT_EQ(SaveAs(dialog), QString(c.after)) << c.before << " + " << c.button;
-    EXPECT_EQ(g_settings.saveFormat, c.button);
+    EXPECT_EQ(SettingsSnapshot()->saveFormat, c.button);
     EXPECT_TRUE(Control<QRadioButton>(dialog, c.button)->isChecked());
   }
   // The button already chosen applies its extension again.
@@ -241,28 +243,28 @@ TEST_F(SaveDialogTest, ColoursAndOptionsChangeAtOnceAndStayAfterCancel) {
   Dialog dialog("/pics/cat.gif", dir_.path());
   Open(dialog);
   Click(dialog, 519);
-  EXPECT_EQ(g_settings.saveColors, kSaveBwDithered);
+  EXPECT_EQ(SettingsSnapshot()->saveColors, kSaveBwDithered);
   Click(dialog, 518);
-  EXPECT_EQ(g_settings.saveColors, kSaveGrayscale);
+  EXPECT_EQ(SettingsSnapshot()->saveColors, kSaveGrayscale);
   for (int id : {509, 510, 512, 521}) Click(dialog, id);
-  EXPECT_EQ(g_settings.saveAtDisplayedSize, 1);
-  EXPECT_EQ(g_settings.rleEncode, 1);
-  EXPECT_EQ(g_settings.saveLowPriority, 1);
-  EXPECT_EQ(g_settings.iconifyOnSave, 1);
+  EXPECT_EQ(SettingsSnapshot()->saveAtDisplayedSize, 1);
+  EXPECT_EQ(SettingsSnapshot()->rleEncode, 1);
+  EXPECT_EQ(SettingsSnapshot()->saveLowPriority, 1);
+  EXPECT_EQ(SettingsSnapshot()->iconifyOnSave, 1);
   Click(dialog, 510);
-  EXPECT_EQ(g_settings.rleEncode, 0);
+  EXPECT_EQ(SettingsSnapshot()->rleEncode, 0);
   Click(dialog, 506);
 
   // Esc cancels; what was chosen stays.
   QTest::keyClick(Control<QLineEdit>(dialog, 501), Qt::Key_Escape);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), 2);
-  EXPECT_EQ(g_settings.saveColors, kSaveGrayscale);
-  EXPECT_EQ(g_settings.saveAtDisplayedSize, 1);
-  EXPECT_EQ(g_settings.rleEncode, 0);
-  EXPECT_EQ(g_settings.saveLowPriority, 1);
-  EXPECT_EQ(g_settings.iconifyOnSave, 1);
-  EXPECT_EQ(g_settings.saveFormat, kSaveGif);
+  EXPECT_EQ(SettingsSnapshot()->saveColors, kSaveGrayscale);
+  EXPECT_EQ(SettingsSnapshot()->saveAtDisplayedSize, 1);
+  EXPECT_EQ(SettingsSnapshot()->rleEncode, 0);
+  EXPECT_EQ(SettingsSnapshot()->saveLowPriority, 1);
+  EXPECT_EQ(SettingsSnapshot()->iconifyOnSave, 1);
+  EXPECT_EQ(SettingsSnapshot()->saveFormat, kSaveGif);
   EXPECT_TRUE(platform_.Messages().empty());
 
   // The "Cancel" button does the same.
@@ -274,7 +276,7 @@ TEST_F(SaveDialogTest, ColoursAndOptionsChangeAtOnceAndStayAfterCancel) {
 }
 
 TEST_F(SaveDialogTest, RefusedCharactersKeepTheDialogOpen) {
-  g_settings.saveFormat = kSaveGif;
+  ChangeSettings([&](Settings& s) { s.saveFormat = kSaveGif; });
   Dialog dialog("", dir_.path());
   Open(dialog);
   SetSaveAs(dialog, dir_.File("c?t.gif").c_str());
@@ -298,7 +300,7 @@ TEST_F(SaveDialogTest, RefusedCharactersKeepTheDialogOpen) {
 }
 
 TEST_F(SaveDialogTest, AnExistingFileIsReplacedOnlyAfterYes) {
-  g_settings.saveFormat = kSaveGif;
+  ChangeSettings([&](Settings& s) { s.saveFormat = kSaveGif; });
   const std::string path = dir_.File("b.gif");
   Dialog dialog(path, dir_.path());
   Open(dialog);
@@ -326,7 +328,7 @@ TEST_F(SaveDialogTest, AnExistingFileIsReplacedOnlyAfterYes) {
 }
 
 TEST_F(SaveDialogTest, ANewNameIsTestedByCreatingItAndLeftUntouched) {
-  g_settings.saveFormat = kSaveGif;
+  ChangeSettings([&](Settings& s) { s.saveFormat = kSaveGif; });
   g_warnings = false;  // the create test's refusal shows whatever the switch says
   Dialog dialog("", dir_.path());
   Open(dialog);
@@ -359,11 +361,13 @@ TEST_F(SaveDialogTest, ANewNameIsTestedByCreatingItAndLeftUntouched) {
 }
 
 TEST_F(SaveDialogTest, JpegOptionsComeFirst) {
-  g_settings.saveFormat = kSaveJpeg;
-  g_settings.jpegQuality = 75;
-  g_settings.jpegSmoothFactor = 5;
-  g_settings.jpegSaveOptimize = 1;
-  g_settings.jpegSaveSmooth = 1;
+  ChangeSettings([&](Settings& s) {
+    s.saveFormat = kSaveJpeg;
+    s.jpegQuality = 75;
+    s.jpegSmoothFactor = 5;
+    s.jpegSaveOptimize = 1;
+    s.jpegSaveSmooth = 1;
+  });
   Dialog dialog("", dir_.path());
   Open(dialog);
   SetSaveAs(dialog, "cat.jpg");
@@ -387,15 +391,15 @@ TEST_F(SaveDialogTest, JpegOptionsComeFirst) {
         quality->setValue(90);
         factor->setValue(20);
         Click(jpeg, 10012);
-        EXPECT_EQ(g_settings.jpegSaveOptimize, 0);
+        EXPECT_EQ(SettingsSnapshot()->jpegSaveOptimize, 0);
         Click(jpeg, 10015);  // Help
         Click(jpeg, 2);
       },
       [&] { Click(dialog, 1); }, 10010);
   EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(g_settings.jpegQuality, 75);
-  EXPECT_EQ(g_settings.jpegSmoothFactor, 5);
-  EXPECT_EQ(g_settings.jpegSaveOptimize, 0);
+  EXPECT_EQ(SettingsSnapshot()->jpegQuality, 75);
+  EXPECT_EQ(SettingsSnapshot()->jpegSmoothFactor, 5);
+  EXPECT_EQ(SettingsSnapshot()->jpegSaveOptimize, 0);
   ASSERT_EQ(help.size(), 1);
   EXPECT_EQ(help[0][0].toInt(), 10010);
 
@@ -420,13 +424,13 @@ TEST_F(SaveDialogTest, JpegOptionsComeFirst) {
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), 1);
   EXPECT_EQ(dialog.SavePath(), dir_.File("cat.jpg"));
-  EXPECT_EQ(g_settings.jpegQuality, 90);
-  EXPECT_EQ(g_settings.jpegSmoothFactor, 33);
-  EXPECT_EQ(g_settings.jpegSaveSmooth, 0);
+  EXPECT_EQ(SettingsSnapshot()->jpegQuality, 90);
+  EXPECT_EQ(SettingsSnapshot()->jpegSmoothFactor, 33);
+  EXPECT_EQ(SettingsSnapshot()->jpegSaveSmooth, 0);
 }
 
 TEST_F(SaveDialogTest, TiffCompressionIsSetHoweverItsDialogEnds) {
-  g_settings.saveFormat = kSaveTiff;
+  ChangeSettings([&](Settings& s) { s.saveFormat = kSaveTiff; });
   Dialog dialog(dir_.File("cat.tif"), dir_.path());
   Open(dialog);
   auto choose = [](int id, int end) {
@@ -464,10 +468,12 @@ TEST_F(SaveDialogTest, TiffCompressionIsSetHoweverItsDialogEnds) {
 }
 
 TEST_F(SaveDialogTest, QuickDirsAndFilesFillSaveAs) {
-  g_settings.saveFormat = kSaveGif;
-  g_settings.sortOrder = kSortByName;
-  std::strcpy(g_settings.quickDirs[1], "/pics/");
-  std::strcpy(g_settings.quickDirs[4], dir_.path().c_str());
+  ChangeSettings([&](Settings& s) {
+    s.saveFormat = kSaveGif;
+    s.sortOrder = kSortByName;
+    std::strcpy(s.quickDirs[1], "/pics/");
+    std::strcpy(s.quickDirs[4], dir_.path().c_str());
+  });
   Dialog dialog("/home/me/cat.gif", dir_.path());
   Open(dialog);
   QComboBox* quick = Control<QComboBox>(dialog, 505);
@@ -509,13 +515,13 @@ TEST_F(SaveDialogTest, QuickDirsAndFilesFillSaveAs) {
 }
 
 TEST_F(SaveDialogTest, NameAndDateResortTheFiles) {
-  g_settings.sortOrder = kSortByName;
+  ChangeSettings([&](Settings& s) { s.sortOrder = kSortByName; });
   Dialog dialog("cat.gif", dir_.path());
   Open(dialog);
   const QStringList byName{"a.jpg <10>", "b.gif <3>", "C.pcx <1>"};
   EXPECT_EQ(Lines(dialog, 502), byName);
   Click(dialog, 150);
-  EXPECT_EQ(g_settings.sortOrder, kSortByDate);
+  EXPECT_EQ(SettingsSnapshot()->sortOrder, kSortByDate);
   // Oldest first; the two files of 5 March by name, whatever their times of day.
   EXPECT_EQ(Lines(dialog, 502), (QStringList{"7/4 C.pcx <1>", "3/5 a.jpg <10>", "3/5 b.gif <3>"}));
   ASSERT_EQ(dialog.Entries().size(), 3u);
@@ -524,7 +530,7 @@ TEST_F(SaveDialogTest, NameAndDateResortTheFiles) {
   ClickLine(dialog, 502, 0);
   EXPECT_EQ(SaveAs(dialog).toStdString(), dir_.File("C.pcx"));
   Click(dialog, 155);
-  EXPECT_EQ(g_settings.sortOrder, kSortByName);
+  EXPECT_EQ(SettingsSnapshot()->sortOrder, kSortByName);
   EXPECT_EQ(Lines(dialog, 502), byName);
 }
 
@@ -579,8 +585,10 @@ TEST_F(SaveDialogTest, ChoosingADriveGoesToItsMountPoint) {
 }
 
 TEST_F(SaveDialogTest, RunSaveDialogGivesTheWholePathAndPutsTheOrderBack) {
-  g_settings.saveFormat = kSaveGif;
-  g_settings.sortOrder = kSortByName;
+  ChangeSettings([&](Settings& s) {
+    s.saveFormat = kSaveGif;
+    s.sortOrder = kSortByName;
+  });
   // A folder deeper than the old 250-character names reach.
   std::string deep = dir_.path();
   for (int i = 0; i < 6; ++i) deep += "/" + std::string(60, char('p' + i));
@@ -597,7 +605,7 @@ TEST_F(SaveDialogTest, RunSaveDialogGivesTheWholePathAndPutsTheOrderBack) {
     EXPECT_EQ(SaveAs(*dialog), QString("/pics/cat.jpeg"));
     Click(*dialog, 522);
     Click(*dialog, 150);
-    EXPECT_EQ(g_settings.sortOrder, kSortByDate);
+    EXPECT_EQ(SettingsSnapshot()->sortOrder, kSortByDate);
     SetSaveAs(*dialog, QString::fromStdString(path));
     Click(*dialog, 1);
     if (dialog->isVisible()) dialog->reject();
@@ -607,7 +615,7 @@ TEST_F(SaveDialogTest, RunSaveDialogGivesTheWholePathAndPutsTheOrderBack) {
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(*chosen, path);
   EXPECT_EQ(panels, std::vector<int>{950});
-  EXPECT_EQ(g_settings.sortOrder, kSortByName);
+  EXPECT_EQ(SettingsSnapshot()->sortOrder, kSortByName);
 
   QTimer::singleShot(0, &context, [] {
     if (QWidget* dialog = QApplication::activeModalWidget())

@@ -1,7 +1,12 @@
 #include "shell/save_worker.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "core/save_state.h"
 #include "core/thread_slots.h"
@@ -49,10 +54,39 @@ class SaveWorkerTest : public test::PixavueTest {
     PictureInfo info{};
     if (!entry.reader) return {};
     Block px = entry.reader(path.c_str(), &w, &h, r, g, b, entry.getsColorCount ? &count : nullptr,
-                            &info);
+                            &info, *SettingsSnapshot());
     if (!px) return {};
     if (colors) *colors = count;
     return test::ExpandPicture(px.data(), w, h, r, g, b);
+  }
+
+  // A width x height picture of four colours in diagonal stripes.
+  static void LargePicture(int32_t width, int32_t height) {
+    Picture& pic = g_picture;
+    pic.width = width;
+    pic.height = height;
+    const size_t n = static_cast<size_t>(width) * height;
+    pic.pixels = Block::Adopt(static_cast<uint8_t*>(std::malloc(n)), n);
+    for (size_t i = 0; i < n; ++i) pic.pixels[i] = static_cast<uint8_t>((i % width + i / width) / 7 % 4);
+  }
+
+  std::vector<std::string> FolderEntries() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The size of the save's temporary file (named while AtomicFile makes named ones), -1 while
+  // there is none.
+  int64_t TemporarySize() {
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      std::error_code ec;
+      const auto size = e.file_size(ec);
+      if (e.path().filename().string().rfind(".pixavue-", 0) == 0 && !ec)
+        return static_cast<int64_t>(size);
+    }
+    return -1;
   }
 
   test::RgbImage Original() {
@@ -69,6 +103,7 @@ class SaveWorkerTest : public test::PixavueTest {
   }
 
   test::ScratchDir dir_;
+  Settings options_;  // the options a save runs with
 };
 
 // Every format word saves a file that reads back as the picture: exactly for the lossless
@@ -90,10 +125,10 @@ TEST_F(SaveWorkerTest, EveryFormatWordWritesAFileThatReadsBackAsThePicture) {
   const test::RgbImage original = Original();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.word);
-    g_settings.saveColors = kSaveFullColor;
-    ASSERT_TRUE(ApplySaveFormatWord(c.word));
+    options_.saveColors = kSaveFullColor;
+    ASSERT_TRUE(ApplySaveFormatWord(c.word, options_));
     const std::string path = dir_.File(std::string("out-") + c.word);
-    ASSERT_EQ(SavePicture({path}), 0);
+    ASSERT_EQ(SavePicture({path}, options_), 0);
     test::RgbImage back = ReadBack(path);
     ASSERT_EQ(back.width, 7);
     ASSERT_EQ(back.height, 5);
@@ -124,8 +159,8 @@ TEST_F(SaveWorkerTest, JpegIsWrittenTheRightWayUpAndReopensTheGate) {
   pic.height = 32;
   pic.pixels = Block::Adopt(static_cast<uint8_t*>(std::calloc(1024, 1)), 1024);
   for (int i = 0; i < 1024; ++i) pic.pixels[i] = static_cast<uint8_t>((i % 32) / 16 + 2 * (i / 512));
-  ASSERT_TRUE(ApplySaveFormatWord("jpeg"));
-  ASSERT_EQ(SavePicture({dir_.File("out.jpg")}), 0);
+  ASSERT_TRUE(ApplySaveFormatWord("jpeg", options_));
+  ASSERT_EQ(SavePicture({dir_.File("out.jpg")}, options_), 0);
   EXPECT_EQ(JpegGate().PostCount(), 1);
   const test::RgbImage back = ReadBack(dir_.File("out.jpg"));
   const test::RgbImage original = Original();
@@ -138,36 +173,46 @@ TEST_F(SaveWorkerTest, JpegIsWrittenTheRightWayUpAndReopensTheGate) {
 }
 
 TEST_F(SaveWorkerTest, FormatWordsSetFormatRleAndCompression) {
-  EXPECT_FALSE(ApplySaveFormatWord("bmp"));
-  EXPECT_EQ(g_settings.saveFormat, Settings{}.saveFormat);
-  ASSERT_TRUE(ApplySaveFormatWord("os2_rle"));
-  EXPECT_EQ(g_settings.saveFormat, kSaveOs2Bmp);
-  EXPECT_EQ(g_settings.rleEncode, 1);
-  ASSERT_TRUE(ApplySaveFormatWord("windoze"));
-  EXPECT_EQ(g_settings.saveFormat, kSaveWinBmp);
-  EXPECT_EQ(g_settings.rleEncode, 0);
-  ASSERT_TRUE(ApplySaveFormatWord("tiff_packbits"));
-  EXPECT_EQ(g_settings.saveFormat, kSaveTiff);
+  EXPECT_FALSE(ApplySaveFormatWord("bmp", options_));
+  EXPECT_EQ(options_.saveFormat, Settings{}.saveFormat);
+  ASSERT_TRUE(ApplySaveFormatWord("os2_rle", options_));
+  EXPECT_EQ(options_.saveFormat, kSaveOs2Bmp);
+  EXPECT_EQ(options_.rleEncode, 1);
+  ASSERT_TRUE(ApplySaveFormatWord("windoze", options_));
+  EXPECT_EQ(options_.saveFormat, kSaveWinBmp);
+  EXPECT_EQ(options_.rleEncode, 0);
+  ASSERT_TRUE(ApplySaveFormatWord("tiff_packbits", options_));
+  EXPECT_EQ(options_.saveFormat, kSaveTiff);
   EXPECT_EQ(g_tiffCompression.load(), 32773);
   EXPECT_EQ(std::string(SaveFormatExtension(kSaveTargaRle)), ".tga");
   EXPECT_EQ(std::string(SaveFormatExtension(kSaveX11)), ".x11");
 }
 
+// A fax compression stores black and white only: every such save dithers, whatever the colour
+// choice says; a save started from the window also switches the choice to "B/W Dithered" for
+// later saves (on the GUI thread: the worker itself changes no option).
 TEST_F(SaveWorkerTest, FaxCompressionSwitchesTheColourChoiceForLaterSaves) {
-  ASSERT_TRUE(ApplySaveFormatWord("tiff_fax4"));
-  ASSERT_EQ(SavePicture({dir_.File("fax.tif")}), 0);
-  EXPECT_EQ(g_settings.saveColors, kSaveBwDithered);
-  ASSERT_TRUE(ApplySaveFormatWord("gif"));
-  ASSERT_EQ(SavePicture({dir_.File("after.gif")}), 0);
+  ASSERT_TRUE(ApplySaveFormatWord("tiff_fax4", options_));
+  ASSERT_EQ(SavePicture({dir_.File("direct.tif")}, options_), 0);
+  EXPECT_TRUE(BlackAndWhiteOnly(ReadBack(dir_.File("direct.tif"))));
+  EXPECT_EQ(SettingsSnapshot()->saveColors, kSaveFullColor);
+
+  PublishSettings(options_);
+  ASSERT_TRUE(StartSaveWorker({dir_.File("fax.tif")}));
+  ASSERT_TRUE(g_saveSlot.Wait(std::chrono::seconds(10)));
+  EXPECT_EQ(SettingsSnapshot()->saveColors, kSaveBwDithered);
+  ChangeSettings([](Settings& s) { s.saveFormat = kSaveGif; });
+  ASSERT_TRUE(StartSaveWorker({dir_.File("after.gif")}));
+  ASSERT_TRUE(g_saveSlot.Wait(std::chrono::seconds(10)));
   EXPECT_TRUE(BlackAndWhiteOnly(ReadBack(dir_.File("after.gif"))));
 }
 
 // Greyscale greys the entries in use, and only those; the picture itself keeps its colours.
 TEST_F(SaveWorkerTest, GrayscaleGreysThePaletteEntriesInUse) {
   g_picture.red[5] = 255;  // beyond the colour count
-  g_settings.saveColors = kSaveGrayscale;
-  ASSERT_TRUE(ApplySaveFormatWord("pcx"));
-  ASSERT_EQ(SavePicture({dir_.File("grey.pcx")}), 0);
+  options_.saveColors = kSaveGrayscale;
+  ASSERT_TRUE(ApplySaveFormatWord("pcx", options_));
+  ASSERT_EQ(SavePicture({dir_.File("grey.pcx")}, options_), 0);
   test::RgbImage back = ReadBack(dir_.File("grey.pcx"));
   ASSERT_EQ(back.width, 7);
   for (size_t i = 0; i + 2 < back.rgb.size(); i += 3) {
@@ -189,8 +234,8 @@ TEST_F(SaveWorkerTest, TwoColourPicturesAreWrittenBlackFirst) {
   pic.red[1] = pic.green[1] = pic.blue[1] = 0;
   for (int i = 0; i < 35; ++i) pic.pixels[i] = static_cast<uint8_t>(i % 3 == 0);
   const test::RgbImage original = Original();
-  ASSERT_TRUE(ApplySaveFormatWord("windoze"));
-  ASSERT_EQ(SavePicture({dir_.File("two.bmp")}), 0);
+  ASSERT_TRUE(ApplySaveFormatWord("windoze", options_));
+  ASSERT_EQ(SavePicture({dir_.File("two.bmp")}, options_), 0);
   Bytes file = test::ReadFileBytes(dir_.File("two.bmp"));
   ASSERT_GT(file.size(), 62u);
   EXPECT_EQ((Bytes{file[54], file[55], file[56], file[58], file[59], file[60]}),
@@ -200,23 +245,23 @@ TEST_F(SaveWorkerTest, TwoColourPicturesAreWrittenBlackFirst) {
 }
 
 TEST_F(SaveWorkerTest, DisplayedSizeResizesTheCopyOnly) {
-  g_settings.saveAtDisplayedSize = 1;
-  ASSERT_TRUE(ApplySaveFormatWord("gif"));
-  ASSERT_EQ(SavePicture({dir_.File("shown.gif"), 14, 10}), 0);
+  options_.saveAtDisplayedSize = 1;
+  ASSERT_TRUE(ApplySaveFormatWord("gif", options_));
+  ASSERT_EQ(SavePicture({dir_.File("shown.gif"), 14, 10}, options_), 0);
   test::RgbImage back = ReadBack(dir_.File("shown.gif"));
   EXPECT_EQ(back.width, 14);
   EXPECT_EQ(back.height, 10);
   EXPECT_EQ(g_picture.width, 7);
   // Off: the picture's own size whatever is shown.
-  g_settings.saveAtDisplayedSize = 0;
-  ASSERT_EQ(SavePicture({dir_.File("own.gif"), 14, 10}), 0);
+  options_.saveAtDisplayedSize = 0;
+  ASSERT_EQ(SavePicture({dir_.File("own.gif"), 14, 10}, options_), 0);
   EXPECT_EQ(ReadBack(dir_.File("own.gif")).width, 7);
 }
 
 TEST_F(SaveWorkerTest, AFailedWriteIsReturnedAndReported) {
-  ASSERT_TRUE(ApplySaveFormatWord("gif"));
+  ASSERT_TRUE(ApplySaveFormatWord("gif", options_));
   const std::string path = dir_.File("no-folder/out.gif");
-  EXPECT_NE(SavePicture({path}), 0);
+  EXPECT_NE(SavePicture({path}, options_), 0);
   auto texts = MessageTexts("GIF Error");
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_NE(texts[0].find(path), std::string::npos);
@@ -224,11 +269,101 @@ TEST_F(SaveWorkerTest, AFailedWriteIsReturnedAndReported) {
 }
 
 TEST_F(SaveWorkerTest, TheWorkerThreadSavesAndClearsItsSlot) {
-  ASSERT_TRUE(ApplySaveFormatWord("targa_rle"));
+  ASSERT_TRUE(ApplySaveFormatWord("targa_rle", options_));
+  PublishSettings(options_);
   ASSERT_TRUE(StartSaveWorker({dir_.File("thread.tga")}));
   ASSERT_TRUE(g_saveSlot.Wait(std::chrono::seconds(10)));
   EXPECT_FALSE(g_saveSlot.Busy());
   EXPECT_EQ(test::CountDifferentPixels(ReadBack(dir_.File("thread.tga")), Original()), 0);
+}
+
+// Every writer checks the stop signal per row: a save stopped before its rows (the end of the
+// program asks that) returns kWriteStopped without a word, the old file keeps its bytes and no
+// temporary file is left beside it.
+TEST_F(SaveWorkerTest, EveryWriterStopsWhenAskedAndKeepsTheOldFile) {
+  AtomicFile::SetNamedTemporaryForTesting(true);
+  LargePicture(300, 200);
+  const Bytes old = {'o', 'l', 'd', '\n'};
+  const std::string target = dir_.File("target");
+  ASSERT_TRUE(test::WriteFileBytes(target, old));
+  for (const char* word : {"gif", "jpeg", "os2", "windoze_rle", "tiff_lzw", "x11", "sun", "targa",
+                           "targa_rle", "pbm_ascii", "pbm_raw", "pcx"}) {
+    SCOPED_TRACE(word);
+    ASSERT_TRUE(ApplySaveFormatWord(word, options_));
+    ThreadSlot slot("save");
+    int result = -1;
+    {
+      // Held while the save starts, so that the pause comes before the writer's first row.
+      std::lock_guard lock(PictureMutex());
+      ASSERT_TRUE(slot.Start([&](WorkerControl&) { result = SavePicture({target}, options_); }));
+      slot.Pause();
+    }
+    ASSERT_TRUE(slot.StopAndWait(std::chrono::seconds(10)));
+    EXPECT_EQ(result, kWriteStopped);
+    EXPECT_EQ(test::ReadFileBytes(target), old);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"target"});
+  }
+  EXPECT_TRUE(platform_.Messages().empty());
+  EXPECT_EQ(JpegGate().PostCount(), 1);
+  AtomicFile::SetNamedTemporaryForTesting(false);
+}
+
+// A large save stopped half-way, with part of it already on disk, leaves the old file byte for
+// byte and removes what it had written.
+TEST_F(SaveWorkerTest, ASaveStoppedHalfWayKeepsTheOldFileByteForByte) {
+  AtomicFile::SetNamedTemporaryForTesting(true);
+  LargePicture(3000, 2000);  // about 24 MB of text: far more than is written before the stop
+  options_.saveColors = kSaveGrayscale;
+  ASSERT_TRUE(ApplySaveFormatWord("pbm_ascii", options_));
+  Bytes old(5000);
+  for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<uint8_t>(i * 7);
+  const std::string target = dir_.File("picture.pgm");
+  ASSERT_TRUE(test::WriteFileBytes(target, old));
+
+  ThreadSlot slot("save");
+  int result = -1;
+  ASSERT_TRUE(slot.Start([&](WorkerControl&) { result = SavePicture({target}, options_); }));
+  // Once its first output has reached the disk, the save is held at its next row and stopped.
+  while (TemporarySize() <= 0 && slot.Busy()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  slot.Pause();
+  ASSERT_TRUE(slot.Busy()) << "the save ended before it was stopped";
+  ASSERT_TRUE(slot.StopAndWait(std::chrono::seconds(10)));
+  EXPECT_EQ(result, kWriteStopped);
+  EXPECT_EQ(test::ReadFileBytes(target), old);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"picture.pgm"});
+  EXPECT_TRUE(platform_.Messages().empty());
+  AtomicFile::SetNamedTemporaryForTesting(false);
+}
+
+// A save that takes the picture (pixconvert's) writes exactly the file a copying save writes,
+// in formats of either row order and with a colour choice that changes the pixels, and leaves
+// the picture without pixels; a copying save leaves it as it was.
+TEST_F(SaveWorkerTest, TakingThePictureWritesTheSameFileAsCopyingIt) {
+  const Block kept = [] {
+    Block b = Block::Allocate(35);
+    std::memcpy(b.data(), g_picture.pixels.data(), 35);
+    return b;
+  }();
+  for (const char* word : {"gif", "windoze", "targa_rle", "x11"}) {
+    SCOPED_TRACE(word);
+    ASSERT_TRUE(ApplySaveFormatWord(word, options_));
+    std::memcpy(g_picture.pixels.data(), kept.data(), 35);
+    // Two folders, one name: X11 bitmaps carry the name in the file.
+    std::filesystem::create_directories(dir_.File("copy"));
+    std::filesystem::create_directories(dir_.File("take"));
+    SaveJob copying;
+    copying.path = dir_.File("copy/out");
+    ASSERT_EQ(SavePicture(copying, options_), 0);
+    ASSERT_TRUE(g_picture.pixels);
+    EXPECT_EQ(std::memcmp(g_picture.pixels.data(), kept.data(), 35), 0);
+    SaveJob taking = copying;
+    taking.path = dir_.File("take/out");
+    taking.takePicture = true;
+    ASSERT_EQ(SavePicture(taking, options_), 0);
+    EXPECT_FALSE(g_picture.pixels);
+    EXPECT_EQ(test::ReadFileBytes(taking.path), test::ReadFileBytes(copying.path));
+    g_picture.pixels = Block::Allocate(35);
+  }
 }
 
 }  // namespace

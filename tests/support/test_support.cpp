@@ -288,8 +288,8 @@ int RunIntoClosedPipe(const std::string& command) {
 void PixavueTest::SetUp() {
   platform_.SetEcho(false);
   SetPlatform(&platform_);
-  g_settings = Settings{};
-  g_slideShow = SlideShowOptions{};
+  PublishSettings(Settings{});
+  PublishSlideShowOptions(SlideShowOptions{});
   g_swapperCheck = 0;
   g_warnings = true;
   g_loadCancel = false;

@@ -27,8 +27,9 @@ class PixconvertTest : public test::PixavueTest {
     for (int i = 0; i < 40 * 30; ++i) px[i] = static_cast<uint8_t>((i % 40) / 7);
     uint8_t r[256] = {0, 255, 0, 0, 255, 128}, g[256] = {0, 0, 255, 0, 255, 128},
             b[256] = {0, 0, 0, 255, 255, 128};
-    g_settings.saveFormat = kSaveWinBmp;
-    ASSERT_EQ(WriteBMP(dir_.File("in.bmp").c_str(), px.data(), 40, 30, r, g, b, 6), 0);
+    ChangeSettings([&](Settings& s) { s.saveFormat = kSaveWinBmp; });
+    ASSERT_EQ(WriteBMP(dir_.File("in.bmp").c_str(), px.data(), 40, 30, r, g, b, 6,
+                       *SettingsSnapshot()), 0);
     original_ = test::ExpandPicture(px.data(), 40, 30, r, g, b);
   }
 
@@ -117,7 +118,7 @@ TEST_F(PixconvertTest, MethodChoosesHowColoursAreReduced) {
     options.ditherMethod = method;
     options.jpegDither = jpegMethod;
     PublishSettings(options);
-    EXPECT_TRUE(LoadPictureFile(path, OnLoadFailure::kBuiltInPicture).loaded) << path;
+    EXPECT_TRUE(LoadPictureFile(path, OnLoadFailure::kBuiltInPicture, *SettingsSnapshot()).loaded) << path;
     return test::ExpandPicture(g_picture.pixels.data(), g_picture.width, g_picture.height,
                                g_picture.red, g_picture.green, g_picture.blue);
   };
@@ -288,6 +289,21 @@ TEST_F(PixconvertTest, ManyConversionsRunAtOnce) {
                                          original_),
               0);
   EXPECT_TRUE(std::filesystem::is_empty(dir_.File("config")));
+}
+
+// The tools start without the GUI libraries: Qt is loaded only with the canvas library, when a
+// metafile is read.
+TEST_F(PixconvertTest, ToolsLinkNoQt) {
+  for (const char* tool : {"pixconvert", "pixdump"}) {
+    SCOPED_TRACE(tool);
+    std::vector<uint8_t> out;
+    std::string error;
+    ASSERT_TRUE(test::RunTool("ldd " + std::string(PIXAVUE_BINARY_DIR) + "/" + tool, out, &error))
+        << error;
+    const std::string libraries(out.begin(), out.end());
+    EXPECT_NE(libraries.find("libjpeg"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libQt"), std::string::npos) << libraries;
+  }
 }
 
 }  // namespace

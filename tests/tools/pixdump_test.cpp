@@ -76,9 +76,10 @@ TEST_F(PixdumpTest, ALongNameOpensThatFileAndNoOtherWithTheSameBeginning) {
   ASSERT_GT(name.size(), 251u);
   uint8_t rgb[256] = {0, 200};
   std::vector<uint8_t> px(7 * 5, 1);
-  g_settings.saveFormat = kSaveWinBmp;
-  ASSERT_EQ(WriteBMP(name.c_str(), px.data(), 7, 5, rgb, rgb, rgb, 2), 0);
-  ASSERT_EQ(WriteBMP(name.substr(0, 251).c_str(), px.data(), 3, 2, rgb, rgb, rgb, 2), 0);
+  ChangeSettings([&](Settings& s) { s.saveFormat = kSaveWinBmp; });
+  ASSERT_EQ(WriteBMP(name.c_str(), px.data(), 7, 5, rgb, rgb, rgb, 2, *SettingsSnapshot()), 0);
+  ASSERT_EQ(WriteBMP(name.substr(0, 251).c_str(), px.data(), 3, 2, rgb, rgb, rgb, 2,
+                     *SettingsSnapshot()), 0);
   ASSERT_EQ(Run(name), 0) << Err();
   EXPECT_EQ(Err().rfind("7\t5\t", 0), 0u) << Err();
 }

@@ -235,7 +235,7 @@ TEST_F(GeometryDialogTest, CroppingDialogStoresItsValueOnOkOnly) {
     Type(spin, "55");
     QTest::mouseClick(Control<QPushButton>(dialog, 2), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), 2);
-    EXPECT_EQ(g_settings.cropValue, 80);
+    EXPECT_EQ(SettingsSnapshot()->cropValue, 80);
   }
   {
     CustomCropDialog dialog(80);
@@ -243,7 +243,7 @@ TEST_F(GeometryDialogTest, CroppingDialogStoresItsValueOnOkOnly) {
     Type(Control<QSpinBox>(dialog, 203), "55");
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_EQ(dialog.result(), 2);
-    EXPECT_EQ(g_settings.cropValue, 80);
+    EXPECT_EQ(SettingsSnapshot()->cropValue, 80);
   }
   {
     CustomCropDialog dialog(80);
@@ -256,7 +256,7 @@ TEST_F(GeometryDialogTest, CroppingDialogStoresItsValueOnOkOnly) {
     Type(Control<QSpinBox>(dialog, 203), "3");
     QTest::keyClick(Control<QSpinBox>(dialog, 203), Qt::Key_Return);
     EXPECT_EQ(dialog.result(), 1);
-    EXPECT_EQ(g_settings.cropValue, 5);
+    EXPECT_EQ(SettingsSnapshot()->cropValue, 5);
   }
 }
 
@@ -273,7 +273,7 @@ TEST_F(GeometryDialogTest, RunCustomCroppingAutoCropsWithTheNewValue) {
         QTest::mouseClick(FindControl<QPushButton>(&d, 1), Qt::LeftButton);
       },
       [] { return RunCustomCropping(nullptr, {}); });
-  EXPECT_EQ(g_settings.cropValue, 69);
+  EXPECT_EQ(SettingsSnapshot()->cropValue, 69);
   EXPECT_EQ(outcome.log, "Custom cropping, 69");
   EXPECT_EQ(g_picture.height, 14);
 

@@ -129,7 +129,7 @@ TEST_F(SmoothPictureTest, OneColourStaysExactWhenQuantizingIsCheckedElseQuickLev
   OneColourPicture();
   SmoothedPicture out;
   ASSERT_EQ(SmoothPicture(g_picture.pixels.data(), 16, 8, g_picture.red, g_picture.green,
-                          g_picture.blue, 50, out),
+                          g_picture.blue, 50, *SettingsSnapshot(), out),
             SmoothStatus::kDone);
   EXPECT_EQ(out.colorCount, 1);
   EXPECT_EQ(out.red[0], 100);
@@ -142,7 +142,7 @@ TEST_F(SmoothPictureTest, OneColourStaysExactWhenQuantizingIsCheckedElseQuickLev
   const std::set<int> redGreen = {0, 36, 73, 109, 146, 182, 219, 255};
   const std::set<int> blues = {0, 85, 170, 255};
   ASSERT_EQ(SmoothPicture(g_picture.pixels.data(), 16, 8, g_picture.red, g_picture.green,
-                          g_picture.blue, kSmoothTwoByTwo, out),
+                          g_picture.blue, kSmoothTwoByTwo, *SettingsSnapshot(), out),
             SmoothStatus::kDone);
   ASSERT_GE(out.colorCount, 2);
   for (int i = 0; i < out.colorCount; ++i) {
@@ -156,7 +156,7 @@ TEST_F(SmoothPictureTest, TheWorkerReplacesThePictureAndPutsTitleAndMenusBack) {
   OneColourPicture();
   g_picture.pixels[5] = 0;  // one black pixel: the smoothing spreads it
   platform_.SetStatusTitle("Pixavue V1.22a - cat.gif");
-  EXPECT_EQ(SmoothCurrentPicture(0), SmoothStatus::kDone);
+  EXPECT_EQ(SmoothCurrentPicture(0, *SettingsSnapshot()), SmoothStatus::kDone);
   EXPECT_GT(g_picture.colorCount, 1);
   EXPECT_EQ(g_picture.pixels.size(), 128u);
   EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - cat.gif");
@@ -174,7 +174,7 @@ TEST_F(SmoothPictureTest, AStoppedSmoothingLeavesThePictureAsItWas) {
   SmoothStatus status = SmoothStatus::kDone;
   ASSERT_TRUE(worker.Start([&](WorkerControl& control) {
     control.RequestStop();  // the stop token, as "Cancel" or the end of the program sets it
-    status = SmoothCurrentPicture(50);
+    status = SmoothCurrentPicture(50, *SettingsSnapshot());
   }));
   ASSERT_TRUE(worker.Wait(std::chrono::seconds(10)));
   EXPECT_EQ(status, SmoothStatus::kStopped);

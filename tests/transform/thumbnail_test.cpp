@@ -35,7 +35,7 @@ TEST_F(PixavueTest, ShrinkToFitAveragesTheAreaEachPixelCovers) {
   Block pixels = AllocatePicture(8, 2);
   std::copy(px.begin(), px.end(), pixels.data());
   int32_t w = 8, h = 2, count = 4;
-  ASSERT_TRUE(ShrinkToFit(pixels, w, h, red, green, blue, count, 4, kDitherQuick));
+  ASSERT_TRUE(ShrinkToFit(pixels, w, h, red, green, blue, count, 4, kDitherQuick, *SettingsSnapshot()));
   ASSERT_EQ(w, 4);
   ASSERT_EQ(h, 1);
   // Black, white and two reds: (765, 255, 255) / 4; black, white and two blues likewise.
