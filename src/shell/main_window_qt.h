@@ -88,6 +88,7 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   QPoint displayOffset() const;
   int32_t sizingMode() const { return sizingMode_; }
   void setSizingMode(int32_t mode) { sizingMode_ = mode; }
+  bool fixedWindow() const { return fixedWindow_; }
   void setFixedWindow(bool fixed) { fixedWindow_ = fixed; }
 
   const MenuModel& menuModel() const { return menuModel_; }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -1250,12 +1251,21 @@ TEST_F(WindowDialogsTest, OptionsApplyPublishesTheBlockAndTheDisplayTakesIt) {
     EXPECT_EQ(notebook->objectName(), "2200");
     openHidden = !window.openFileDialog()->isVisible();
     FindControl<QRadioButton>(notebook, 604)->click();  // "Scale, perspective can change"
+    FindControl<QCheckBox>(notebook, 628)->click();     // "Fixed Window Size" on
     FindControl<QCheckBox>(notebook, 306)->click();     // "Confirm on Delete" off
-    FindControl<QPushButton>(notebook, 1)->click();     // "Apply"
+    auto* quick = FindControl<QComboBox>(notebook, 310);  // a Quick Dir added
+    quick->setEditText("/");
+    FindControl<QPushButton>(notebook, 312)->click();
+    FindControl<QPushButton>(notebook, 1)->click();  // "Apply"
   });
+  ASSERT_EQ(before->fixedWindowSize, 0);
+  ASSERT_FALSE(window.fixedWindow());
   Key(Qt::Key_O, Qt::AltModifier);
   EXPECT_TRUE(openHidden);
   EXPECT_EQ(window.sizingMode(), kSizeStretch);
+  EXPECT_TRUE(window.fixedWindow());
+  EXPECT_EQ(SettingsSnapshot()->fixedWindowSize, 1);
+  EXPECT_EQ(FindControl<QComboBox>(window.openFileDialog(), 310)->findText("/"), 0);
   EXPECT_EQ(SettingsSnapshot()->windowSizing, kSizeStretch);
   EXPECT_EQ(SettingsSnapshot()->confirmOnDelete, 0);
   EXPECT_EQ(before->windowSizing, kSizeKeepAspect);  // a worker's snapshot stays as it was
