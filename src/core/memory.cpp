@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,21 +44,90 @@ uint8_t* MapHugeBlock(size_t size, size_t& mapped) {
   mapped = length;
   return reinterpret_cast<uint8_t*>(aligned);
 }
+
+// The mapping of the block released last, kept for the next large block that fits it: a
+// viewer's commands (resize, rotate, crop, the zoom backup) make one picture-sized block after
+// another, and writing into pages that are already there is twice as fast as faulting fresh
+// huge pages in each time (transform_bench). At most one mapping waits, never one larger than
+// kSpareLimit, and one that does not fit the next request is given back at once.
+constexpr size_t kSpareLimit = size_t{256} << 20;
+std::mutex g_spareMutex;
+uint8_t* g_spare = nullptr;
+size_t g_spareLength = 0;
+
+// Takes the spare mapping when it holds `length` bytes without wasting more than a quarter of
+// itself; else gives it back to the system. Null when there is none to take.
+uint8_t* TakeSpareMapping(size_t length, size_t& mapped) {
+  uint8_t* unused = nullptr;
+  size_t unusedLength = 0;
+  {
+    std::lock_guard lock(g_spareMutex);
+    if (!g_spare) return nullptr;
+    if (g_spareLength >= length && g_spareLength - length <= g_spareLength / 4) {
+      uint8_t* p = g_spare;
+      mapped = g_spareLength;
+      g_spare = nullptr;
+      g_spareLength = 0;
+      return p;
+    }
+    unused = g_spare;
+    unusedLength = g_spareLength;
+    g_spare = nullptr;
+    g_spareLength = 0;
+  }
+  munmap(unused, unusedLength);
+  return nullptr;
+}
 }  // namespace
+
+void ReleaseSpareMapping() {
+  uint8_t* p;
+  size_t length;
+  {
+    std::lock_guard lock(g_spareMutex);
+    p = g_spare;
+    length = g_spareLength;
+    g_spare = nullptr;
+    g_spareLength = 0;
+  }
+  if (p) munmap(p, length);
+}
 
 void BlockDeleter::operator()(uint8_t* p) const noexcept {
   if (!p) return;
-  if (mapped)
-    munmap(p, mapped);
-  else
+  if (!mapped) {
     std::free(p);
+    return;
+  }
+  if (mapped <= kSpareLimit) {
+    // Kept for the next block; the one kept before goes back to the system.
+    uint8_t* older;
+    size_t olderLength;
+    {
+      std::lock_guard lock(g_spareMutex);
+      older = g_spare;
+      olderLength = g_spareLength;
+      g_spare = p;
+      g_spareLength = mapped;
+    }
+    if (older) munmap(older, olderLength);
+    return;
+  }
+  munmap(p, mapped);
 }
 
 Block Block::Allocate(size_t size, BlockFill fill) {
   Block b;
   if (kHugeBlocksMapped && size >= kHugeBlockThreshold) {
     size_t mapped = 0;
-    uint8_t* p = MapHugeBlock(size, mapped);
+    const size_t length = (size + kHugePage - 1) & ~(kHugePage - 1);
+    uint8_t* p = size > SIZE_MAX - 2 * kHugePage ? nullptr : TakeSpareMapping(length, mapped);
+    if (p) {
+      // A used mapping: zeroed where asked, as fresh pages are.
+      if (fill == BlockFill::kZeros) std::memset(p, 0, size);
+    } else {
+      p = MapHugeBlock(size, mapped);
+    }
     if (!p) return b;
     b.data_ = std::unique_ptr<uint8_t[], BlockDeleter>(p, BlockDeleter{mapped});
   } else {

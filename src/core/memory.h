@@ -42,7 +42,8 @@ struct BlockDeleter {
 
 // Whether a new block must be zero-filled. Blocks the caller overwrites completely (copies,
 // transformation results) may skip the zeroing where it would cost anything: heap blocks then
-// come from malloc instead of calloc. Large mapped blocks are fresh pages, zero either way.
+// come from malloc instead of calloc. A large block in fresh pages is zero either way; one in
+// the reused mapping of a released block (see ReleaseSpareMapping) is zeroed for kZeros only.
 enum class BlockFill { kZeros, kUninitialized };
 
 // An owned byte block. Empty when default-constructed or after Reset().
@@ -80,6 +81,10 @@ class Block {
   std::unique_ptr<uint8_t[], BlockDeleter> data_;
   size_t size_ = 0;
 };
+
+// Gives back to the system the mapping of the large block released last, which is otherwise
+// kept for the next large block of about its size.
+void ReleaseSpareMapping();
 
 // "Use Swapper Check" and the drive number, as stored at offset 8 of the settings file: low 16
 // bits drive number (kept for file compatibility), high 16 bits non-zero when the check is on.

@@ -153,7 +153,8 @@ bool FindMapping(const void* address, Mapping& found) {
 }
 
 // Blocks from 2 MiB on are mappings of their own: aligned to 2 MiB, whole 2 MiB pages, advised
-// for huge pages, zero-filled, and unmapped whole when released. Smaller ones come from the heap.
+// for huge pages, zero-filled, and unmapped whole when given back. Smaller ones come from the
+// heap.
 TEST(BlockTest, LargeBlocksAreHugePageMappingsReleasedWhole) {
   if (!kHugeBlocksMapped) GTEST_SKIP() << "sanitizer build: every block is on the heap";
   for (size_t size : {kHugeBlockThreshold, kHugeBlockThreshold + 1, size_t{3} << 20,
@@ -176,6 +177,7 @@ TEST(BlockTest, LargeBlocksAreHugePageMappingsReleasedWhole) {
       EXPECT_LE(m.start, start);
       EXPECT_GE(m.end, start + rounded);
       b.Reset();
+      ReleaseSpareMapping();
       Mapping after;
       EXPECT_FALSE(FindMapping(reinterpret_cast<void*>(start), after) &&
                    after.start < start + rounded && after.end > start)
@@ -186,6 +188,29 @@ TEST(BlockTest, LargeBlocksAreHugePageMappingsReleasedWhole) {
   Mapping m;
   ASSERT_TRUE(FindMapping(small.data(), m));
   EXPECT_FALSE(m.start == reinterpret_cast<uintptr_t>(small.data()) && m.hugeAdvice);
+}
+
+// The mapping of the large block released last serves the next one of about its size, zeroed
+// again where asked.
+TEST(BlockTest, TheLastReleasedMappingServesTheNextLargeBlock) {
+  if (!kHugeBlocksMapped) GTEST_SKIP() << "sanitizer build: every block is on the heap";
+  ReleaseSpareMapping();
+  const size_t size = size_t{9} << 20;
+  Block first = Block::Allocate(size);
+  std::memset(first.data(), 0xCD, size);
+  uint8_t* const where = first.data();
+  first.Reset();
+  Block again = Block::Allocate(size - 5);
+  ASSERT_EQ(again.data(), where);
+  EXPECT_EQ(again.size(), size - 5);
+  EXPECT_EQ(again[0], 0);
+  EXPECT_EQ(again[size - 6], 0);
+  std::memset(again.data(), 0xCD, size - 5);
+  again.Reset();
+  Block raw = Block::Allocate(size, BlockFill::kUninitialized);
+  ASSERT_EQ(raw.data(), where);
+  raw.Reset();
+  ReleaseSpareMapping();
 }
 
 // Moving blocks around keeps each one's own way of release (a heap block replaced by a mapped
