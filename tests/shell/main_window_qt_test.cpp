@@ -1195,6 +1195,28 @@ TEST_F(WindowDialogsTest, PasteIntoFromFileCancelledLeavesAllAsItWasAndOkMerges)
   EXPECT_EQ(platform_.StatusTitle(), title);
   EXPECT_TRUE(OperationList().empty());
 
+  // A file that is no picture: the reader's question (No), no placement, nothing changed.
+  const std::string notes = dir.File("notes.txt");
+  {
+    const std::string bytes = "just some notes, no picture\n";
+    ASSERT_TRUE(test::WriteFileBytes(notes, std::vector<uint8_t>(bytes.begin(), bytes.end())));
+  }
+  messages_.clear();
+  OnNextDialog([&](QWidget* files) {
+    auto* chooser = qobject_cast<QFileDialog*>(files);
+    ASSERT_NE(chooser, nullptr);
+    chooser->selectFile(QString::fromStdString(notes));
+    QMetaObject::invokeMethod(chooser, "accept");
+  });
+  window.Dispatch(kCmdPasteIntoFile);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "File " + notes + " is of unknown type to me, read as Targa ?");
+  EXPECT_EQ(test::CountDifferentPixels(Shown(), original), 0);
+  EXPECT_EQ(g_picture.loadName.Get(), "/pics/test.gif");
+  EXPECT_EQ(platform_.StatusTitle(), title);
+  EXPECT_TRUE(OperationList().empty());
+  EXPECT_TRUE(WaitFor([&] { return window.keyTable() == 1; }, 2000));
+
   // OK after one step right (the dialog's key table): the 10 x 10 white square lands at columns
   // 11..20, rows 5..14 of the 30 x 20 picture (bottom row first).
   pasteInto([](QWidget* placement) {
