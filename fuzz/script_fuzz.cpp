@@ -20,6 +20,7 @@ class NullHost : public ScriptHost {
   void BeginScript() override {}
   void EndScript() override {}
   void RequestClose() override {}
+  int CommandOfWord(std::string_view) override { return 1; }
   void RunCommand(int) override {}
   std::shared_ptr<const Settings> Options() override { return options_; }
   void ChangeOptions(const std::function<void(Settings&)>& change) override {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_kind.h"
 #include "core/picture.h"
 #include "shell/program.h"
 #include "shell/program_qt.h"
@@ -58,20 +59,24 @@ int main(int argc, char** argv) {
       break;
   }
 
-  // Without a display Qt would abort. Batch conversion runs on Qt's offscreen platform; a
-  // window nobody can see would wait for ever, so say so and stop (unless the user chose a
-  // platform).
+  // Without a display Qt would abort. Batch conversion and scripts (which convert pictures on
+  // servers) run on Qt's offscreen platform; a script ends the program when it ends. A window
+  // nobody can see would wait for ever, so say so and stop (unless the user chose a platform).
+  bool endAfterScript = false;
   if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM")) {
-    if (cl.mode != CommandLine::Mode::Batch) {
+    const bool script =
+        cl.mode == CommandLine::Mode::OpenFile && pixavue::RunsCode(pixavue::ClassifyFile(cl.file));
+    if (cl.mode != CommandLine::Mode::Batch && !script) {
       std::fputs(pixavue::NoDisplayText(), stderr);
       return 1;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    endAfterScript = script;
   }
   g_qtHandler = qInstallMessageHandler(FilterQtMessages);
 
   const std::string programPath = argc > 0 ? argv[0] : "";
   QApplication app(argc, argv);
   QApplication::setApplicationName("Pixavue");
-  return pixavue::RunProgram(cl, programPath);
+  return pixavue::RunProgram(cl, programPath, endAfterScript);
 }

@@ -283,7 +283,7 @@ int RunPipe(PipeHost& host, WorkerControl& control) {
     ErrorBox(kPipeErrorTitle, "Couldn't read in piped info");
     return 0;
   }
-  host.InstallPicture(result);
+  host.InstallPicture(result, *options);
   return 0;
 }
 

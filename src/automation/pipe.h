@@ -115,8 +115,8 @@ class PipeHost {
   // A copy of the current picture; false when there is none.
   virtual bool CopyPicture(PipePicture& out) = 0;
   // Makes `picture` the current picture (the file name stays): palette compacted and ordered,
-  // resolution text, display palette, window fitted and drawn.
-  virtual void InstallPicture(PipePicture& picture) = 0;
+  // resolution text, display palette, window fitted and drawn, with the pipe run's `options`.
+  virtual void InstallPicture(PipePicture& picture, const Settings& options) = 0;
 };
 
 // The pipe thread's work: the dialog, the picture written, the program run and waited for (the

@@ -104,7 +104,8 @@ RexxReply HandleRexxCommand(ScriptSession& session, std::string_view command) {
   size_t i = 0;
   while (i < command.size() && IsBlank(command[i])) ++i;
   const std::string line = LowerFirstWord(command.substr(i));
-  if (session.Stopped() || line == "stop") {
+  // A safe point of the macro: "Pause Script" holds it here, before the command runs.
+  if (session.MustEnd() || line == "stop") {
     session.Stop();
     reply.flags = kRexxFailure;
     return reply;

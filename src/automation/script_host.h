@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/picture.h"
 #include "settings/settings.h"
@@ -30,6 +31,9 @@ class ScriptHost {
   virtual void RequestClose() = 0;
 
   // ---- Commands ----
+  // The command of the main window that a command word sends (the command table's script-word
+  // column: "grayscale" sends "~Go Grayhound"); 0 for a word that sends none.
+  virtual int CommandOfWord(std::string_view word) = 0;
   // Runs a command id as its menu item or key would, and returns when its handler has returned.
   virtual void RunCommand(int commandId) = 0;
 

@@ -274,12 +274,17 @@ constexpr ScriptWordSpec kWords[] = {
 
 std::span<const ScriptWordSpec> ScriptWords() { return kWords; }
 
-ScriptWord MatchScriptWord(std::string_view word) {
+const ScriptWordSpec* FindScriptWord(std::string_view word) {
   for (const ScriptWordSpec& spec : kWords) {
     if (spec.contains ? word.find(spec.word) != std::string_view::npos : word == spec.word)
-      return spec.id;
+      return &spec;
   }
-  return ScriptWord::kUnknown;
+  return nullptr;
+}
+
+ScriptWord MatchScriptWord(std::string_view word) {
+  const ScriptWordSpec* spec = FindScriptWord(word);
+  return spec ? spec->id : ScriptWord::kUnknown;
 }
 
 // ---- Arguments -------------------------------------------------------------------------------

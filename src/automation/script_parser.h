@@ -96,6 +96,8 @@ struct ScriptWordSpec {
 std::span<const ScriptWordSpec> ScriptWords();
 // The first command word that matches `word` (already lower-cased), or kUnknown.
 ScriptWord MatchScriptWord(std::string_view word);
+// The same as its entry of ScriptWords(); nullptr when none matches.
+const ScriptWordSpec* FindScriptWord(std::string_view word);
 
 // The arguments of a command line, read one after another from the start of the line as a
 // "%s %d %d" format reads them (the command word is read again first). A missing number is 0

@@ -12,45 +12,12 @@
 #include "automation/rexx_environment.h"
 #include "core/alerts.h"
 #include "core/app_paths.h"
-#include "core/command_ids.h"
 #include "core/input_file.h"
 #include "settings/save_format_words.h"
 
 namespace pixavue {
 
 namespace {
-
-// The command of the main window that a script word sends.
-int SentCommand(ScriptWord word) {
-  switch (word) {
-    case ScriptWord::kGrayscale: return kCmdGrayscale;
-    case ScriptWord::kBwDither: return kCmdBwDither;
-    case ScriptWord::kSystemColorsDistance: return kCmdSystemColorsDistance;
-    case ScriptWord::kResizeX2: return kCmdResizeDouble;
-    case ScriptWord::kResizeHalf: return kCmdResizeHalf;
-    case ScriptWord::kResizeX3: return kCmdResizeTriple;
-    case ScriptWord::kResizeThird: return kCmdResizeThird;
-    case ScriptWord::kResizeX4: return kCmdResizeTimes4;
-    case ScriptWord::kResizeFourth: return kCmdResizeFourth;
-    case ScriptWord::kResize640: return kCmdFit640;
-    case ScriptWord::kResize800: return kCmdFit800;
-    case ScriptWord::kResize1024: return kCmdFit1024;
-    case ScriptWord::kCropRegular: return kCmdAutoCropRegular;
-    case ScriptWord::kCropAverage: return kCmdAutoCropAverage;
-    case ScriptWord::kCropLoose: return kCmdAutoCropLoose;
-    case ScriptWord::kCropStrict: return kCmdAutoCropStrict;
-    case ScriptWord::kFlipV: return kCmdFlipVertical;
-    case ScriptWord::kFlipH: return kCmdFlipHorizontal;
-    case ScriptWord::kRotateClock: return kCmdRotateClockwise;
-    case ScriptWord::kRotateCount: return kCmdRotateCounterClockwise;
-    case ScriptWord::kInvertColors: return kCmdInvertColors;
-    case ScriptWord::kIconify: return kCmdIconify;
-    case ScriptWord::kUniconify: return kCmdUnIconify;
-    case ScriptWord::kZoomOut: return kCmdZoomOut;
-    case ScriptWord::kTitleBarToggle: return kCmdToggleTitleBar;
-    default: return 0;
-  }
-}
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -143,10 +110,15 @@ int RunScriptCommand(ScriptSession& s, const std::string& line) {
   if (s.sayCommands) host.Alert(line);
   ScriptArgs args(line);
   const std::string word = CommandWord(line);
-  const ScriptWord id = MatchScriptWord(word);
-  if (int command = SentCommand(id)) {
-    host.RunCommand(command);
-    return 0;
+  const ScriptWordSpec* spec = FindScriptWord(word);
+  const ScriptWord id = spec ? spec->id : ScriptWord::kUnknown;
+  // The words that only send a command of the main window; "crop", "zoom_in" and "print" send
+  // theirs after work of their own.
+  if (spec && id != ScriptWord::kCrop && id != ScriptWord::kZoomIn && id != ScriptWord::kPrint) {
+    if (int command = host.CommandOfWord(spec->word)) {
+      host.RunCommand(command);
+      return 0;
+    }
   }
   auto setOption = [&](auto change) { host.ChangeOptions(change); };
 
@@ -321,7 +293,7 @@ int RunScriptCommand(ScriptSession& s, const std::string& line) {
       const int32_t x1 = args.Int(), y1 = args.Int(), x2 = args.Int(), y2 = args.Int();
       const ScriptHost::PictureState picture = host.CurrentPicture();
       host.SetSelection(ScriptSelection(x1, y1, x2, y2, host.View(), picture.width, picture.height));
-      host.RunCommand(id == ScriptWord::kCrop ? kCmdCrop : kCmdZoomIn);
+      if (int command = host.CommandOfWord(spec->word)) host.RunCommand(command);
       return 0;
     }
     case ScriptWord::kSayCommandsOn:
@@ -456,26 +428,26 @@ bool ReadScriptFile(const std::string& path, std::string& text, bool& tooLarge) 
 
 }  // namespace
 
-void RunScriptFile(const std::string& path, ScriptHost& host, WorkerControl& control,
+bool RunScriptFile(const std::string& path, ScriptHost& host, WorkerControl& control,
                    const std::atomic<pid_t>* slotId) {
   std::string text;
   bool tooLarge = false;
   if (!ReadScriptFile(path, text, tooLarge)) {
     host.Alert("Coulnd't open file " + path + ", for script file");
-    return;
+    return false;
   }
   const ScriptKind kind = ScriptKindOf(text);
-  if (kind == ScriptKind::kNone) return;
+  if (kind == ScriptKind::kNone) return false;
   if (kind == ScriptKind::kPixScript && tooLarge) {
     host.Alert("The script " + path + " was not run: it is larger than 16 MB.");
-    return;
+    return false;
   }
   ParsedScript script;
   if (kind == ScriptKind::kPixScript) {
     script = ParseScript(text);
     if (!script.error.empty()) {
       host.Alert("The script " + path + " was not run: " + script.error);
-      return;
+      return false;
     }
   }
   text.clear();
@@ -496,6 +468,7 @@ void RunScriptFile(const std::string& path, ScriptHost& host, WorkerControl& con
   host.SetFixedWindow(saved->fixedWindowSize != 0);
   host.SetWarnings(true);
   if (session.closeProgram) host.RequestClose();
+  return true;
 }
 
 }  // namespace pixavue

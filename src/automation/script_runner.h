@@ -71,8 +71,8 @@ void SetScriptDefaults(Settings& options);
 // the common start (script menus, the option block saved, the script's own defaults) and end
 // (menus back, the option block published again, warnings on, the close request after "exit").
 // A file that is neither ends silently; a script beyond the limits is refused with the viewer
-// alert naming the line, before anything runs.
-void RunScriptFile(const std::string& path, ScriptHost& host, WorkerControl& control,
+// alert naming the line, before anything runs. False when nothing ran.
+bool RunScriptFile(const std::string& path, ScriptHost& host, WorkerControl& control,
                    const std::atomic<pid_t>* slotId = nullptr);
 
 }  // namespace pixavue

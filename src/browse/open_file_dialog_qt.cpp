@@ -212,7 +212,7 @@ void OpenFileDialog::BuildControls() {
     ChangeSettings([on](Settings& s) { s.lowPriorityRead = on ? 1 : 0; });
     if (hooks_.loadRunning()) hooks_.setLoadPriority(on);
   });
-  connect(openButton_, &QPushButton::clicked, this, &OpenFileDialog::OpenCurrent);
+  connect(openButton_, &QPushButton::clicked, this, [this] { OpenCurrent(true); });
   connect(cancelButton_, &QPushButton::clicked, this, &OpenFileDialog::OnCancel);
   connect(deleteButton_, &QPushButton::clicked, this, &OpenFileDialog::OnDelete);
   connect(helpButton_, &QPushButton::clicked, this, [this] {
@@ -409,7 +409,7 @@ void OpenFileDialog::Browse(BrowseStep step, const std::string& picture) {
   if (row < 0) return;
   fileList_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
   fileList_->scrollToItem(fileList_->item(row));
-  OnFileActivated(row);
+  OnFileActivated(row, false);  // walking the folder is browsing: a script is no picture
 }
 
 void OpenFileDialog::ApplySettings() {
@@ -423,7 +423,7 @@ void OpenFileDialog::ApplySettings() {
   FillQuickDirs();
 }
 
-void OpenFileDialog::OpenCurrent() {
+void OpenFileDialog::OpenCurrent(bool chosen) {
   const std::string text = currentFile_;
   if (text.empty()) return;
   if (!NamesFile(text)) {
@@ -445,7 +445,7 @@ void OpenFileDialog::OpenCurrent() {
   }
   SetCurrentFileText(path);
   ActivateMain();
-  if (hooks_.openFile) hooks_.openFile(path);
+  if (hooks_.openFile) hooks_.openFile(path, chosen);
 }
 
 void OpenFileDialog::ApplyMask(const std::string& text) {
@@ -523,7 +523,7 @@ void OpenFileDialog::OnNext(bool forward) {
   int row = forward ? NextLine(count, selected) : PreviousLine(count, selected);
   fileList_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
   fileList_->scrollToItem(fileList_->item(row));
-  OnFileActivated(row);
+  OnFileActivated(row, false);
 }
 
 void OpenFileDialog::OnFileSelectionChanged() {
@@ -532,10 +532,10 @@ void OpenFileDialog::OnFileSelectionChanged() {
   SetCurrentFileText(JoinPath(shownDir_, entries_[static_cast<size_t>(row)].name));
 }
 
-void OpenFileDialog::OnFileActivated(int row) {
+void OpenFileDialog::OnFileActivated(int row, bool chosen) {
   if (row < 0 || static_cast<size_t>(row) >= entries_.size()) return;
   SetCurrentFileText(JoinPath(shownDir_, entries_[static_cast<size_t>(row)].name));
-  OpenCurrent();
+  OpenCurrent(chosen);
 }
 
 void OpenFileDialog::OnDirectoryActivated(int row) {

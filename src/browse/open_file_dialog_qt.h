@@ -37,8 +37,9 @@ namespace pixavue {
 // defaults noted.
 struct OpenFileHooks {
   // Opens the file (full path): the shell sets the load name from it and posts the load
-  // command. Called after "Current File:" holds the path.
-  std::function<void(const std::string& path)> openFile;
+  // command. Called after "Current File:" holds the path. `chosen` is true for "Open", Enter
+  // and a double click, false for "P" and "N" (browsing never runs a script).
+  std::function<void(const std::string& path, bool chosen)> openFile;
   // Whether a picture is being loaded (default: the load slot is busy).
   std::function<bool()> loadRunning;
   // Sets or clears the load-cancel flag (default: g_loadCancel).
@@ -114,7 +115,7 @@ class OpenFileDialog : public QDialog {
   bool ChangeDirectory(const std::string& dir);
 
   // "Open": the current file text names a file (open it) or masks (apply them).
-  void OpenCurrent();
+  void OpenCurrent(bool chosen = true);
   // A mask text, possibly with a folder in front: change to the folder, list with the mask.
   void ApplyMask(const std::string& text);
   void OnEnter();
@@ -122,7 +123,7 @@ class OpenFileDialog : public QDialog {
   void OnDelete();
   void OnNext(bool forward);
   void OnFileSelectionChanged();
-  void OnFileActivated(int row);
+  void OnFileActivated(int row, bool chosen = true);
   void OnDirectoryActivated(int row);
   void OnDriveChosen(int index);
   void OnQuickDirChosen(int index);

@@ -61,6 +61,7 @@ void PlaySlideShow(const std::vector<std::string>& names, SlideShowHost& host,
   SlideShowAdvance().Reset();
   bool loop = true;
   while (loop && !stopped()) {
+    bool shownAny = false;
     for (size_t i = 0; i < names.size(); ++i) {
       if (control.CheckPoint() || StopSignalled()) break;
       const SlideShowOptions o = current();
@@ -68,12 +69,15 @@ void PlaySlideShow(const std::vector<std::string>& names, SlideShowHost& host,
       SetThreadPriority(control.Tid(), o.lowPriority ? PriorityClass::Idle : PriorityClass::Regular,
                         o.lowPriority ? 31 : 0);
       const size_t index = o.randomize ? RandomSlide(random(), names.size()) : i;
-      host.ShowPicture(names[index]);  // a picture that cannot be read is passed over
+      const bool shown = host.ShowPicture(names[index]);
       if (stopped()) break;
+      shownAny = shownAny || shown;
+      if (!shown && !host.WaitAfterUnreadable()) continue;  // passed over at once
       WaitAfterPicture(o, control);
       if (stopped()) break;
     }
-    loop = current().loop != 0;
+    // A list of files none of which can be shown would otherwise go round without a pause.
+    loop = current().loop != 0 && (shownAny || host.WaitAfterUnreadable());
   }
   host.EndShow();
 }

@@ -27,6 +27,10 @@ class SlideShowHost {
   // Makes `path` the current picture, loads and shows it, and returns once it is drawn. A file
   // that is no picture (a script or macro among them) shows the built-in picture; false then.
   virtual bool ShowPicture(const std::string& path) = 0;
+  // Whether the wait after a picture also comes after one that could not be shown (true: the
+  // show's pace stays as set). Without it such a file is passed over at once, and a pass that
+  // shows nothing ends the show.
+  virtual bool WaitAfterUnreadable() { return true; }
   // Everything back: the fixed-window flag and the sizing mode from the settings, the system
   // colours as remembered, the normal menus, the Open File dialog, warnings on, the load-cancel
   // flag cleared.

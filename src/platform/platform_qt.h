@@ -76,6 +76,12 @@ class QtPlatform : public QObject, public Platform {
   // program is ending, the settled answer when the question settles while it is open).
   static int ShowBox(const MessageRequest& request);
 
+  // Runs `f` on the GUI thread and waits for it to finish (at once on the GUI thread). `f` must
+  // not refer to the caller's stack: a worker stops waiting when the program begins to end (f
+  // then runs later or never). False when f did not (or may not yet have) run: no application,
+  // or the program is ending.
+  bool CallOnGuiThread(std::function<void()> f);
+
  protected:
   bool event(QEvent* event) override;
 
@@ -85,10 +91,6 @@ class QtPlatform : public QObject, public Platform {
   // thread (a queued functor's slot object can be freed by either thread, which the thread
   // checker cannot see ordered through Qt's uninstrumented reference count).
   void Post(std::function<void()> work);
-  // Runs `f` on the GUI thread and waits for it to finish. `f` must not refer to the caller's
-  // stack: a worker stops waiting when the program begins to end (f then runs later or never).
-  // False when f did not (or may not yet have) run: no application, or the program is ending.
-  bool CallOnGuiThread(std::function<void()> f);
   // Runs `f` with the main window later on the GUI thread (dropped once the program is ending
   // or when there is no window by then).
   void PostToWindow(std::function<void(MainWindowHooks*)> f);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/command_ids.h"
@@ -145,7 +146,9 @@ struct CommandSpec {
   // subject of its own; F1 shows the page about the main window and its menus).
   int help = 0;
 
-  // ---- The script language's word for the command ("" while it has none).
+  // ---- The command word of the script language that sends the command ("" for none), as the
+  // language's list of words spells it (automation/script_parser.h: "rotate_clock", which
+  // "rotate_clockwise" also finds). The word lives here only: scripts look their command up.
   const char* scriptWord = "";
 
   // ---- What it does: the handler with its argument, or another row that runs in its place
@@ -164,6 +167,10 @@ const CommandSpec* FindCommand(int id);
 // The row whose handler runs for an id (its actsAs row where it has one); nullptr when none.
 const CommandSpec* CommandToRun(int id);
 
+// The row a script's command word sends (the word as the language's list spells it); nullptr
+// for a word that sends no command.
+const CommandSpec* FindScriptCommand(std::string_view word);
+
 // Keys of other windows that the keys page lists (tables 5 and 6): the id is one of that
 // window's own.
 struct OtherWindowKey {
@@ -175,7 +182,7 @@ struct OtherWindowKey {
 const std::vector<OtherWindowKey>& OtherWindowKeys();
 
 // Runs one command on the GUI thread: the single entry point for menu items, keys, commands
-// posted by the program and (later) commands of scripts. Ids that the table does not list get
+// posted by the program and the commands of scripts, REXX macros and slide shows. Ids that the table does not list get
 // the default handling, which does nothing. Returns 0.
 int DispatchCommand(int commandId, CommandHost* host = nullptr);
 

@@ -1,6 +1,5 @@
 #include "shell/commands.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "color/bw_dither.h"
@@ -14,7 +13,6 @@
 #include "settings/settings.h"
 #include "shell/batch.h"
 #include "shell/display.h"
-#include "shell/drop_list.h"
 #include "shell/loader.h"
 #include "transform/crop.h"
 #include "transform/flip_rotate.h"
@@ -76,22 +74,6 @@ CommandOutcome BatchConvertCommand(const CommandContext&) {
 
 CommandOutcome QuitCommand(const CommandContext&) {
   CurrentPlatform().RequestClose(0);
-  return {};
-}
-
-// Until slide shows exist: the list's first picture is loaded.
-CommandOutcome PlaySlideShowFileCommand(const CommandContext&) {
-  const std::string path = g_picture.loadName.Get();
-  std::vector<std::string> names = ReadSlideShowNames(path);
-  if (IsDropListFile(path)) std::remove(path.c_str());
-  // The first picture of the list; lists inside the list are passed over, so that a list that
-  // names itself (or another list naming it) cannot load lists for ever.
-  for (const std::string& name : names) {
-    if (!ReadSlideShowNames(name).empty()) continue;
-    SetCurrentFileText(name);
-    LoadCommand();
-    break;
-  }
   return {};
 }
 
@@ -183,8 +165,6 @@ bool StartSystemColourDither() {
   return HavePicture() &&
          g_systemColorSlot.Start([](WorkerControl&) { SystemColourDitherBody(); });
 }
-
-bool SlideShowRuns() { return g_slidePlayerSlot.Busy(); }
 
 CommandOutcome ToggleAggressivePaletteCommand(const CommandContext&) {
   int32_t on = 0;

@@ -17,7 +17,6 @@ CommandOutcome NotAvailableYet(const CommandContext& c);
 CommandOutcome LoadFileCommand(const CommandContext& c);
 CommandOutcome BatchConvertCommand(const CommandContext& c);
 CommandOutcome QuitCommand(const CommandContext& c);
-CommandOutcome PlaySlideShowFileCommand(const CommandContext& c);
 CommandOutcome RelayoutCommand(const CommandContext& c);
 
 // Picture geometry: arg is the FixedResize, the auto-crop mode, 1 for a vertical flip, 1 for
@@ -44,9 +43,6 @@ CommandOutcome ToggleAggressivePaletteCommand(const CommandContext& c);
 CommandOutcome RefreshColours();
 // "FS Dither": starts the system-colour dither on its worker (false when it could not start).
 bool StartSystemColourDither();
-// Whether a slide show runs (its player holds the slide-show slot): "Options" then opens the
-// slide-show options instead of the notebook.
-bool SlideShowRuns();
 
 // The system-colour dither ("FS Dither"), run on its worker thread: busy menus with
 // "Low Priority Dither", the dither, then the display rebuilt in the system colours.

@@ -17,6 +17,7 @@
 #include "settings/settings.h"
 #include "core/alerts.h"
 #include "core/command_ids.h"
+#include "core/file_kind.h"
 #include "core/menu_states.h"
 #include "core/input_file.h"
 #include "core/operations.h"
@@ -30,8 +31,9 @@ namespace {
 
 std::mutex g_textMutex;
 std::string g_currentFileText;
+LoadOrigin g_currentFileOrigin = LoadOrigin::kBrowsing;
 std::function<void(const std::string&)> g_currentFileListener;
-ScriptStarter g_scriptStarter = nullptr;
+ScriptStarter g_scriptStarter;  // GUI thread only
 
 // Bounded comparison that stops at a zero byte, as the format tests want: a file that begins
 // with a zero byte matches no text.
@@ -114,15 +116,31 @@ int RecognizeFormat(const uint8_t b[8]) {
   return kFormatUnknown;
 }
 
-void SetCurrentFileText(const std::string& text) {
+namespace {
+
+void SetText(const std::string& text, const LoadOrigin* origin) {
   std::function<void(const std::string&)> listener;
   {
     std::lock_guard lock(g_textMutex);
+    // The same text again (the dialog's label echoing it) keeps who chose it.
+    if (origin) g_currentFileOrigin = *origin;
     if (g_currentFileText == text) return;
     g_currentFileText = text;
+    if (!origin) g_currentFileOrigin = LoadOrigin::kBrowsing;
     listener = g_currentFileListener;
   }
   if (listener) listener(text);
+}
+
+}  // namespace
+
+void SetCurrentFileText(const std::string& text) { SetText(text, nullptr); }
+
+void SetCurrentFileText(const std::string& text, LoadOrigin origin) { SetText(text, &origin); }
+
+LoadOrigin CurrentFileOrigin() {
+  std::lock_guard lock(g_textMutex);
+  return g_currentFileOrigin;
 }
 
 void SetCurrentFileListener(std::function<void(const std::string&)> listener) {
@@ -135,7 +153,9 @@ std::string CurrentFileText() {
   return g_currentFileText;
 }
 
-void SetScriptStarter(ScriptStarter starter) { g_scriptStarter = starter; }
+void SetScriptStarter(ScriptStarter starter) { g_scriptStarter = std::move(starter); }
+
+std::string RunScriptQuestion(const std::string& path) { return "Run the script " + path + "?"; }
 
 namespace {
 
@@ -193,6 +213,10 @@ bool ReadPicture(const std::string& name, bool boxes, bool preview, const Settin
                 name + ": " + std::strerror(openFailure.error ? openFailure.error : ENOENT));
   }
   int state = RecognizeFormat(first);
+  // X11 bitmaps as the X distribution ships them begin with a C comment.
+  if (state == kFormatUnknown && first[0] == '/' && first[1] == '*' &&
+      ClassifyFile(name) == FileKind::kX11Bitmap)
+    state = kFormatX11;
 
   fresh.colorCount = 256;
   Block pixels;
@@ -344,9 +368,44 @@ void LoadThreadBody(WorkerControl&) {
 
 bool StartLoadThread() { return g_loadSlot.Start(LoadThreadBody); }
 
+namespace {
+
+// A new file replaces the zoomed picture: the unzoomed one comes back first, with its menus.
+void RestoreUnzoomed() {
+  if (!g_zoom.zoomed) return;
+  {
+    std::lock_guard lock(PictureMutex());
+    g_picture.pixels = std::move(g_zoom.pixels);
+    g_picture.width = g_zoom.width;
+    g_picture.height = g_zoom.height;
+    g_zoom.zoomed = false;
+  }
+  CurrentPlatform().SetMenuState(kMenuZoomedOut);
+}
+
+}  // namespace
+
+bool StartPictureLoad(const std::string& name, OnLoadFailure onFailure) {
+  if (g_saveSlot.Busy()) {
+    std::string saving = FileBeingSaved();
+    if (!saving.empty() && SameFile(name, saving)) {
+      ViewerAlert("Can't read a file while it is being saved, try again");
+      return false;
+    }
+  }
+  if (g_loadSlot.Busy()) return false;
+  RestoreUnzoomed();
+  if (!StartLoadThread(name, onFailure)) return false;
+  if (SettingsSnapshot()->lowPriorityRead) g_loadSlot.SetPriority(PriorityClass::Idle, 31);
+  return true;
+}
+
 int LoadCommand() {
   Platform& platform = CurrentPlatform();
-  std::string name = CurrentFileText();
+  const std::string name = CurrentFileText();
+  const LoadOrigin origin = CurrentFileOrigin();
+  // The choice counts for this command only.
+  SetCurrentFileText(name, LoadOrigin::kBrowsing);
   if (g_saveSlot.Busy()) {
     std::string saving = FileBeingSaved();
     if (!saving.empty() && SameFile(name, saving)) {
@@ -356,25 +415,28 @@ int LoadCommand() {
   }
   if (g_loadSlot.Busy()) return 0;
 
-  if (g_zoom.zoomed) {
-    std::lock_guard lock(PictureMutex());
-    g_picture.pixels = std::move(g_zoom.pixels);
-    g_picture.width = g_zoom.width;
-    g_picture.height = g_zoom.height;
-    g_zoom.zoomed = false;
-    platform.SetMenuState(kMenuZoomedOut);
-  }
-
   uint8_t first[10];
   OpenFailure failure;
   if (!ReadFirstBytes(name, first, sizeof first, &failure)) {
     if (g_warnings) ErrorBox("File Load Error", CannotOpenText(name, failure));
     return 0;
   }
-  if (StartsWith(first, "Pixavue") || StartsWith(first, "PixScript") || StartsWith(first, "/*")) {
+  const FileKind kind = ClassifyFile(name);
+  bool runScript = false;
+  if (RunsCode(kind)) {
+    // Opening a picture never runs code: a script runs only when the user chose it.
+    if (origin == LoadOrigin::kCommandLine) {
+      runScript = true;
+    } else if (origin == LoadOrigin::kChosen) {
+      runScript = AskYesNo("Run Script", RunScriptQuestion(name), false, MsgIcon::Question);
+      if (!runScript) return 0;
+    }
+  }
+  if (kind == FileKind::kSlideShow || runScript) {
+    RestoreUnzoomed();
     // The load name changes only for a file that exists, so the picture shown keeps its name.
     g_picture.loadName.Set(name);
-    if (StartsWith(first, "Pixavue")) {
+    if (kind == FileKind::kSlideShow) {
       platform.PostCommand(kCmdPlaySlideShowFile);
     } else if (g_scriptStarter) {
       g_scriptStarter(name);
@@ -382,8 +444,7 @@ int LoadCommand() {
     ClearOperationList();
   } else {
     // The picture on screen stays, with its name and operations, until the new one is read.
-    if (StartLoadThread(name, OnLoadFailure::kKeepPicture) && SettingsSnapshot()->lowPriorityRead)
-      g_loadSlot.SetPriority(PriorityClass::Idle, 31);
+    StartPictureLoad(name, OnLoadFailure::kKeepPicture);
   }
   return 0;
 }

@@ -44,9 +44,21 @@ struct FormatEntry {
 };
 const FormatEntry& FormatFor(int state);
 
-// The Open File dialog's "Current File" text, which the load command reads. Any thread.
+// Who asked for the file in "Current File": only a file the user chose to open may run as a
+// script or REXX macro; browsing (P and N) and everything the program loads by itself take such
+// a file for a picture that cannot be read.
+enum class LoadOrigin {
+  kBrowsing,     // P, N, a selection in the list, anything the program sets
+  kChosen,       // the Open File dialog's "Open" (or a double click), a single drop: scripts ask
+  kCommandLine,  // the file named on the command line: scripts run without a question
+};
+
+// The Open File dialog's "Current File" text, which the load command reads. Any thread. A new
+// text counts as browsing; SetCurrentFileText(text, origin) also says who chose it.
 void SetCurrentFileText(const std::string& text);
+void SetCurrentFileText(const std::string& text, LoadOrigin origin);
 std::string CurrentFileText();
+LoadOrigin CurrentFileOrigin();
 // Called (on the setting thread, outside any lock) whenever the text changes, so that the
 // dialog's label follows; nullptr removes the listener.
 void SetCurrentFileListener(std::function<void(const std::string&)> listener);
@@ -82,9 +94,16 @@ LoadOutcome LoadPictureFile(const Settings& options);
 // with its boxes, but leaves the current picture, its name and its title as they are.
 bool ReadPictureFile(const std::string& name, Picture& out, const Settings& options);
 
-// Command 20: recognises a slide-show file or a script, or starts the load thread for a picture
-// (which keeps the current picture when it fails). Returns 0.
+// Command 20: recognises a slide-show file (command 1003 is posted), a script or REXX macro
+// (run when the user chose it: at once for the command line, after a Yes to "Run the script
+// FILE?" for the Open File dialog and a drop; otherwise it is loaded as a picture, which fails),
+// or starts the load thread for a picture (which keeps the current picture when it fails). The
+// origin goes back to browsing once the command has read it. Returns 0.
 int LoadCommand();
+
+// GUI thread: the part of the load command that starts the load thread for a picture file (the
+// save conflict, a running load, the zoomed picture restored). False when no load started.
+bool StartPictureLoad(const std::string& name, OnLoadFailure onFailure);
 
 // The load thread: takes a snapshot of the options in force, then menus busy, LoadPictureFile,
 // menus back, then the display set-up (unless a failed load kept the picture, which then stays
@@ -98,8 +117,12 @@ bool StartLoadThread(const std::string& name, OnLoadFailure onFailure,
 void LoadThreadBody(WorkerControl& control);
 bool StartLoadThread();
 
-// Hooks for the commands that the load command hands on (slide shows, scripts).
-using ScriptStarter = bool (*)(const std::string& path);
+// The script runner the load command hands scripts and REXX macros to (the shell's, with the
+// main window); nullptr: scripts are not run.
+using ScriptStarter = std::function<bool(const std::string& path)>;
 void SetScriptStarter(ScriptStarter starter);
+
+// The text of the question asked before a script the user opened runs.
+std::string RunScriptQuestion(const std::string& path);
 
 }  // namespace pixavue

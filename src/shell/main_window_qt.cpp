@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "browse/open_file_dialog_qt.h"
+#include "shell/automation_qt.h"
 #include "color/display_palette.h"
 #include "transform/reduce_colors_dialog_qt.h"
 #include "core/alerts.h"
@@ -101,8 +102,8 @@ MainWindow::MainWindow(QtPlatform* platform)
 
   OpenFileHooks hooks;
   QtPlatform* p = platform_;
-  hooks.openFile = [p](const std::string& path) {
-    SetCurrentFileText(path);
+  hooks.openFile = [p](const std::string& path, bool chosen) {
+    SetCurrentFileText(path, chosen ? LoadOrigin::kChosen : LoadOrigin::kBrowsing);
     p->PostCommand(kCmdLoad);
   };
   hooks.minimizeMain = [this] { showMinimized(); };
@@ -152,6 +153,7 @@ MainWindow::MainWindow(QtPlatform* platform)
   });
 
   platform_->SetMainWindow(this);
+  SetScriptStarter([this](const std::string& path) { return StartScript(*this, path); });
   // A window destroyed by a window manager or another program: the program ends as if it
   // had been closed.
   watch_ = std::make_unique<NativeWindowWatch>(this, [this] { close(); });
@@ -165,6 +167,7 @@ MainWindow::MainWindow(QtPlatform* platform)
 }
 
 MainWindow::~MainWindow() {
+  SetScriptStarter(nullptr);
   SetPreviewSink(nullptr);
   SetCurrentFileListener(nullptr);
   platform_->SetMainWindow(nullptr);
@@ -393,6 +396,11 @@ bool MainWindow::ToggleCheck(int commandId) {
   return checked;
 }
 
+void MainWindow::RenameMenuItem(int commandId, const std::string& text) {
+  menuModel_.SetText(commandId, text);
+  menus_->Sync();
+}
+
 void MainWindow::HideOpenDialogDuringDither() {
   if (!openDialog_->isVisible()) return;
   openDialog_->hide();
@@ -540,7 +548,9 @@ void MainWindow::DropFiles(const std::vector<std::string>& files) {
   }
   activateWindow();
   client_->setFocus();
-  SetCurrentFileText(name);
+  // One file dropped is chosen as "Open" chooses it (a script asks first); several become a
+  // slide show.
+  SetCurrentFileText(name, files.size() == 1 ? LoadOrigin::kChosen : LoadOrigin::kBrowsing);
   platform_->PostCommand(kCmdLoad);
 }
 

@@ -83,13 +83,14 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   CommandOutcome RunWindowCommand(const CommandSpec& command) override;
 
   ViewerWidget* client() const { return client_; }
+  QtPlatform* platform() const { return platform_; }
   // Size of the bitmap currently drawn and its offset in the client (origin at the top left).
   QSize displaySize() const;
   QPoint displayOffset() const;
   int32_t sizingMode() const { return sizingMode_; }
   void setSizingMode(int32_t mode) { sizingMode_ = mode; }
-  bool fixedWindow() const { return fixedWindow_; }
   void setFixedWindow(bool fixed) { fixedWindow_ = fixed; }
+  bool fixedWindow() const { return fixedWindow_; }
 
   const MenuModel& menuModel() const { return menuModel_; }
   ProgramMenus* menus() const { return menus_; }
@@ -123,6 +124,8 @@ class MainWindow : public QWidget, public MainWindowHooks, public CommandHost {
   void ToggleFloat();
   // Turns a menu item's check mark over in both menus; returns the new state.
   bool ToggleCheck(int commandId);
+  // Gives a menu item a new text in both menus.
+  void RenameMenuItem(int commandId, const std::string& text);
   // "~Save": the File Save dialog, then the save worker.
   void SaveCommand();
   void ShowAbout();

@@ -51,7 +51,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
     cl.slow = args[0] == "-bs";
     return cl;
   }
-  std::string file;
   if (args.size() == 1) {
     const std::string& arg = args[0];
     if (arg == "--help" || arg == "-h") {
@@ -62,19 +61,29 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
       cl.mode = CommandLine::Mode::Version;
       return cl;
     }
-    if (arg.size() > 1 && arg[0] == '-') return Invalid("unknown option " + arg);
-    file = arg;
-  } else if (args.size() == 2 && args[0] == "--") {
-    file = args[1];
-  } else if (!args.empty()) {
-    return Invalid("too many arguments");
-  } else {
-    return cl;  // none: the built-in picture
   }
-  cl.mode = CommandLine::Mode::OpenFile;
-  // Without a known starting folder the name stays relative: no folder change happens when a
-  // file is named, so it still names the same file.
-  cl.file = currentDir.empty() ? file : MakeAbsolute(file, currentDir);
+  std::vector<std::string> files;
+  bool optionsEnd = false;
+  for (const std::string& arg : args) {
+    if (!optionsEnd && arg == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    if (!optionsEnd && arg.size() > 1 && arg[0] == '-') return Invalid("unknown option " + arg);
+    files.push_back(arg);
+  }
+  if (files.empty()) return cl;  // none: the built-in picture
+  // Without a known starting folder names stay relative: no folder change happens when a file
+  // is named, so they still name the same files.
+  for (std::string& file : files)
+    if (!currentDir.empty()) file = MakeAbsolute(file, currentDir);
+  if (files.size() == 1) {
+    cl.mode = CommandLine::Mode::OpenFile;
+    cl.file = files[0];
+  } else {
+    cl.mode = CommandLine::Mode::SlideShow;
+    cl.files = std::move(files);
+  }
   return cl;
 }
 
@@ -99,15 +108,19 @@ const char* UsageText() {
   return "Usage: pixavue [FILE]\n"
          "       pixavue -b IN OUT      convert IN to an OS/2 bitmap OUT without a window\n"
          "       pixavue -bs IN OUT     the same, reading IN at low priority\n"
+         "       pixavue FILE FILE...   show the pictures as a slide show\n"
          "       pixavue --help | --version\n"
          "FILE is a picture, a slide-show file or a script to open at start; use\n"
-         "\"pixavue -- FILE\" for a name that begins with '-'. The settings live in\n"
-         "$PIXAVUEINI, or else in $XDG_CONFIG_HOME/pixavue (~/.config/pixavue).\n";
+         "\"pixavue -- FILE\" for a name that begins with '-'. A script (or REXX macro)\n"
+         "also runs without a display, on Qt's offscreen platform, and Pixavue ends with\n"
+         "it. The settings live in $PIXAVUEINI, or else in $XDG_CONFIG_HOME/pixavue\n"
+         "(~/.config/pixavue).\n";
 }
 
 const char* NoDisplayText() {
   return "pixavue: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-         "To convert a picture without a display: pixavue -b IN OUT\n"
+         "To convert a picture without a display: pixavue -b IN OUT, or run a script:\n"
+         "pixavue SCRIPT\n"
          "To run anyway on Qt's offscreen platform: QT_QPA_PLATFORM=offscreen pixavue [FILE]\n";
 }
 
@@ -139,6 +152,8 @@ void ConfirmExitWhileSaving(std::chrono::milliseconds round, int waitRounds,
     for (int i = 0; i < waitRounds && g_saveSlot.Busy(); ++i) std::this_thread::sleep_for(round);
   }
   if (g_saveSlot.Busy()) {
+    // The stop comes before the pause gate opens: a paused save must not write another row.
+    g_saveSlot.RequestStop();
     g_saveSlot.Resume();
     g_saveSlot.SetPriority(PriorityClass::Idle, -5);
     bool stopped = false;

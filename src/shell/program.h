@@ -10,18 +10,20 @@
 namespace pixavue {
 
 struct CommandLine {
-  enum class Mode { Normal, OpenFile, Batch, Help, Version, Invalid };
+  enum class Mode { Normal, OpenFile, SlideShow, Batch, Help, Version, Invalid };
   Mode mode = Mode::Normal;
   std::string file;     // OpenFile: the file to open, made absolute
+  std::vector<std::string> files;  // SlideShow: the pictures to show, made absolute
   std::string input;    // Batch: made absolute, like the output, before anything changes
   std::string output;   //   the current folder (the settings' startup folder)
   bool slow = false;    // "-bs": read at idle priority
   std::string error;    // Invalid: what is wrong, for the line above the usage text
 };
 
-// none: normal start; one argument: a file to open; "-b"/"-bs" IN OUT: batch conversion;
-// "--help" (or "-h") and "--version"; "--" FILE opens a file whose name begins with '-'.
-// Anything else (an unknown option, "-b" without both names, extra arguments) is Invalid.
+// none: normal start; one argument: a file to open; two or more: a slide show of them;
+// "-b"/"-bs" IN OUT: batch conversion; "--help" (or "-h") and "--version"; after "--" every
+// argument is a file, also one whose name begins with '-'. Anything else (an unknown option,
+// "-b" without both names or with more) is Invalid.
 // `currentDir` is the folder the program was started in ("" when it cannot be told), against
 // which relative names are made absolute.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& currentDir);

@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "core/app_paths.h"
+#include "shell/automation_qt.h"
 #include "shell/batch.h"
 #include "shell/command_table.h"
 #include "shell/loader.h"
@@ -31,7 +32,7 @@ QtPlatform& ProgramPlatform() {
   return platform;
 }
 
-int RunProgram(const CommandLine& cl, const std::string& programPath) {
+int RunProgram(const CommandLine& cl, const std::string& programPath, bool endAfterScript) {
   QtPlatform& platform = ProgramPlatform();
   SetPlatform(&platform);
   std::atexit(ExitProcedure);
@@ -43,9 +44,10 @@ int RunProgram(const CommandLine& cl, const std::string& programPath) {
   CountSystemColors();
   // The saved startup folder applies unless a file to show was named; the names of a batch
   // conversion are already absolute, so the folder change cannot redirect them.
-  const int argumentCount = cl.mode == CommandLine::Mode::OpenFile ? 1
-                            : cl.mode == CommandLine::Mode::Batch  ? 3
-                                                                   : 0;
+  const int argumentCount = cl.mode == CommandLine::Mode::OpenFile    ? 1
+                            : cl.mode == CommandLine::Mode::SlideShow ? 2
+                            : cl.mode == CommandLine::Mode::Batch     ? 3
+                                                                      : 0;
   LoadSettings(g_paths.settings, argumentCount);
 
   if (cl.mode == CommandLine::Mode::Batch) {
@@ -68,8 +70,13 @@ int RunProgram(const CommandLine& cl, const std::string& programPath) {
     window.RestoreWindowPositions();
     if (SettingsSnapshot()->noTitleBarOnStartup) platform.PostCommand(kCmdToggleTitleBar);
     if (cl.mode == CommandLine::Mode::OpenFile) {
-      SetCurrentFileText(cl.file);
+      // Named on the command line: a script runs without a question.
+      SetEndProgramAfterScript(endAfterScript);
+      SetCurrentFileText(cl.file, LoadOrigin::kCommandLine);
       platform.PostCommand(kCmdLoad);
+    } else if (cl.mode == CommandLine::Mode::SlideShow) {
+      // Several files: a show of them with the slide-show options in force.
+      StartSlideShow(window, cl.files, false, true);
     }
   }
   // Metafiles are drawn with QPainter, fitted to the screen less the window's frame.

@@ -221,14 +221,17 @@ int SavePicture(const SaveJob& job, const Settings& saveOptions) {
   return result;
 }
 
-bool StartSaveWorker(const SaveJob& job) {
+bool StartSaveWorker(const SaveJob& job, std::function<void(int result)> finished) {
   if (g_saveSlot.Busy()) return false;
   // A fax compression switches the colour choice to "B/W Dithered" for later saves too.
   if (FaxCompression(SettingsSnapshot()->saveFormat, g_tiffCompression.load()))
     ChangeSettings([](Settings& s) { s.saveColors = kSaveBwDithered; });
   // The save runs with the options in force now, whatever the user changes meanwhile.
   std::shared_ptr<const Settings> options = SettingsSnapshot();
-  if (!g_saveSlot.Start([job, options](WorkerControl&) { SavePicture(job, *options); }))
+  if (!g_saveSlot.Start([job, options, finished = std::move(finished)](WorkerControl&) {
+        const int result = SavePicture(job, *options);
+        if (finished) finished(result);
+      }))
     return false;
   if (options->saveLowPriority) g_saveSlot.SetPriority(PriorityClass::Idle, 31);
   StartIdleStarvationGuard(g_saveSlot.IdRef());

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "settings/settings.h"
@@ -57,7 +58,9 @@ int SavePicture(const SaveJob& job, const Settings& options);
 // GUI thread: starts SavePicture on the save worker thread (the save slot) with a snapshot of
 // the options in force, lowered to idle priority when "Save at low priority" is on and watched
 // by the idle-starvation guard. A fax compression first switches the colour choice to "B/W
-// Dithered" for later saves too. False when a save already runs or the thread cannot be started.
-bool StartSaveWorker(const SaveJob& job);
+// Dithered" for later saves too. `finished`, when given, gets the writer's result on the worker
+// before it ends (a script waits for it). False when a save already runs or the thread cannot
+// be started.
+bool StartSaveWorker(const SaveJob& job, std::function<void(int result)> finished = {});
 
 }  // namespace pixavue

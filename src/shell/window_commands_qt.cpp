@@ -8,7 +8,6 @@
 
 #include "automation/clipboard_qt.h"
 #include "browse/open_file_dialog_qt.h"
-#include "browse/slide_show_dialog_qt.h"
 #include "color/display_palette.h"
 #include "core/app_paths.h"
 #include "core/save_state.h"
@@ -16,6 +15,7 @@
 #include "print/print_dialog_qt.h"
 #include "settings/options_notebook_qt.h"
 #include "settings/settings.h"
+#include "shell/automation_qt.h"
 #include "shell/commands.h"
 #include "shell/display.h"
 #include "shell/help_qt.h"
@@ -132,18 +132,12 @@ CommandOutcome PrintCommand(MainWindow& w) {
   return RunPrintDialog(&w, w.HelpHook());
 }
 
-// While a show runs "Options" opens the slide-show options; the show goes on meanwhile and
-// takes each change from its next picture.
-CommandOutcome SlideShowOptionsDuringShow(MainWindow& w) {
-  SlideShowOptionsDialog options(g_paths.settings, &w);
-  QObject::connect(&options, &SlideShowOptionsDialog::helpRequested, &w,
-                   [&w](int panel) { w.ShowHelp(panel); });
-  options.exec();
-  return {};
-}
-
+// While a show runs "Options" is the show's own.
 CommandOutcome OptionsCommand(MainWindow& w) {
-  if (SlideShowRuns()) return SlideShowOptionsDuringShow(w);
+  if (SlideShowRunning()) {
+    SlideShowOptionsDuringShow(w);
+    return {};
+  }
   OpenFileDialog* open = w.openFileDialog();
   OptionsNotebookHooks hooks;
   hooks.settingsPath = g_paths.settings;
@@ -211,8 +205,9 @@ const std::vector<WindowCommand> kWindowCommands = {
      }},
     {kCmdNext,
      [](MainWindow& w, Row) {
-       // No slide show runs: the Open File dialog's "N" when it is visible.
-       w.openFileDialog()->PressNext();
+       // The next picture of a show; without one, the Open File dialog's "N" when it is
+       // visible.
+       if (!NextSlide()) w.openFileDialog()->PressNext();
        return CommandOutcome{};
      }},
     {kCmdPrevious,
@@ -261,6 +256,51 @@ const std::vector<WindowCommand> kWindowCommands = {
     {kCmdKeysHelp,
      [](MainWindow& w, Row row) {
        w.ShowHelp(row.help);
+       return CommandOutcome{};
+     }},
+    // ---- Slide shows ----
+    {kCmdSlideShow,
+     [](MainWindow& w, Row) {
+       SlideShowCommand(w);
+       return CommandOutcome{};
+     }},
+    {kCmdPlaySlideShowFile,
+     [](MainWindow& w, Row) {
+       PlaySlideShowFile(w);
+       return CommandOutcome{};
+     }},
+    {kCmdPauseSlideShow,
+     [](MainWindow& w, Row) {
+       PauseOrRestartSlideShow(w);
+       return CommandOutcome{};
+     }},
+    {kCmdStopSlideShow,
+     [](MainWindow&, Row) {
+       StopRunningSlideShow();
+       return CommandOutcome{};
+     }},
+    // ---- Pipes ----
+    {kCmdPipes,
+     [](MainWindow& w, Row) { return StartPipe(w) ? Logged("Piped Something") : CommandOutcome{}; }},
+    {kCmdPipesPriority,
+     [](MainWindow& w, Row) {
+       TogglePipePriority(w);
+       return CommandOutcome{};
+     }},
+    {kCmdStopPipes,
+     [](MainWindow&, Row) {
+       StopPipe();
+       return CommandOutcome{};
+     }},
+    // ---- Scripts ----
+    {kCmdPauseScript,
+     [](MainWindow& w, Row) {
+       PauseOrRestartScript(w);
+       return CommandOutcome{};
+     }},
+    {kCmdStopScript,
+     [](MainWindow&, Row) {
+       StopScript();
        return CommandOutcome{};
      }},
     {kCmdAbout,

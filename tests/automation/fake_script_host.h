@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "automation/script_host.h"
+#include "shell/command_table.h"
 
 namespace pixavue::test {
 
@@ -45,6 +46,11 @@ class FakeScriptHost : public ScriptHost {
   void BeginScript() override { Record("begin"); }
   void EndScript() override { Record("end"); }
   void RequestClose() override { Record("close"); }
+  // The program's own table: the words that send commands are looked up where they live.
+  int CommandOfWord(std::string_view word) override {
+    const CommandSpec* row = FindScriptCommand(word);
+    return row ? row->id : 0;
+  }
   void RunCommand(int commandId) override {
     Record("command " + std::to_string(commandId));
     if (onCommand) onCommand(commandId);

@@ -106,7 +106,7 @@ class FakePipeHost : public PipeHost {
     std::memcpy(out.blue, picture_.blue, 256);
     return true;
   }
-  void InstallPicture(PipePicture& p) override {
+  void InstallPicture(PipePicture& p, const Settings&) override {
     installed = true;
     result = test::ExpandPicture(p.pixels.data(), p.width, p.height, p.red, p.green, p.blue);
   }

@@ -62,7 +62,10 @@ class OpenFileDialogTest : public test::PixavueTest {
     ChangeSettings([&](Settings& s) { s.sortOrder = kSortByName; });
     g_picture.loadName.Set(kInternalImageName);
 
-    hooks_.openFile = [this](const std::string& path) { opened_.push_back(path); };
+    hooks_.openFile = [this](const std::string& path, bool chosen) {
+      opened_.push_back(path);
+      chosen_.push_back(chosen);
+    };
     hooks_.loadRunning = [this] { return loading_; };
     hooks_.setLoadCancel = [this](bool cancel) { cancels_.push_back(cancel); };
     hooks_.setLoadPriority = [this](bool idle) { priorities_.push_back(idle); };
@@ -137,6 +140,7 @@ class OpenFileDialogTest : public test::PixavueTest {
   OpenFileHooks hooks_;
   std::unique_ptr<OpenFileDialog> dialog_;
   std::vector<std::string> opened_;
+  std::vector<bool> chosen_;  // per opened file: chosen (Open, Enter, double click), not browsed
   std::vector<bool> cancels_;
   std::vector<bool> priorities_;
   bool loading_ = false;
@@ -208,6 +212,10 @@ TEST_F(OpenFileDialogTest, SelectingSetsCurrentFileAndDoubleClickOpensIt) {
   QTest::keyClick(Files(), Qt::Key_Return);
   EXPECT_EQ(opened_.back(), root_ + "/a.gif");
   EXPECT_EQ(opened_.size(), 2u);
+  // "Open" on the selected line.
+  QTest::mouseClick(Get<QPushButton>(1), Qt::LeftButton);
+  EXPECT_EQ(opened_.back(), root_ + "/a.gif");
+  EXPECT_EQ(chosen_, (std::vector<bool>{true, true, true}));
   // Typing into the mask copies it into "Current File:" and drops the selection.
   QTest::keyClicks(Get<QLineEdit>(305), "x");
   EXPECT_EQ(CurrentFile(), "*.*x");
@@ -360,6 +368,8 @@ TEST_F(OpenFileDialogTest, NextAndPreviousWrapAround) {
   QTest::keyClick(Files(), Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(opened_.back(), root_ + "/a.gif");
   EXPECT_EQ(opened_.size(), 5u);
+  // Browsing is never a choice to run a script.
+  EXPECT_EQ(chosen_, std::vector<bool>(5, false));
 
   // While a load runs the buttons are off and pressing them does nothing.
   dialog.EnableOpenButtons(false);

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "automation/script_parser.h"
 #include "core/help_panels.h"
 #include "core/operations.h"
 #include "shell/commands.h"
@@ -171,20 +172,53 @@ TEST(CommandTable, FeaturesStillToComeNameThemselves) {
   std::set<int> unavailable;
   for (const CommandSpec& row : CommandTable())
     if (IsUnavailableCommand(row.id)) unavailable.insert(row.id);
-  EXPECT_EQ(unavailable, (std::set<int>{110, 951, 962, 986, 987, 1021, 1024, 1025, 1026, 1027,
-                                        1037, 1039, 1041}));
+  EXPECT_EQ(unavailable, (std::set<int>{110, 962, 1021, 1024, 1041}));
   const std::pair<int, const char*> texts[] = {
       {110, "UnIconify"},  // the "Files" submenu's own id runs "UnIconify"
-      {951, "SlideShow"},
       {1024, "Iconify"},
-      {986, "Pause SlideShow"},
-      {1026, "Reg. Priority the Pipes"},
       {1021, "Control Center"},
   };
   for (const auto& [id, name] : texts)
     EXPECT_EQ(UnavailableText(id),
               "\"" + std::string(name) + "\" is not available yet in this version of Pixavue.")
         << id;
+}
+
+// The words of the script language that send a command are the table's: each is spelt as the
+// language's list of words spells it (so the word the list finds for a line is the row's), and
+// sends the command it names.
+TEST(CommandTable, ScriptWordsAreTheLanguagesWords) {
+  std::set<std::string> words;
+  for (const CommandSpec& row : CommandTable()) {
+    if (!*row.scriptWord) continue;
+    SCOPED_TRACE(row.scriptWord);
+    EXPECT_TRUE(words.insert(row.scriptWord).second);  // one row per word
+    const ScriptWordSpec* spec = FindScriptWord(row.scriptWord);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_STREQ(spec->word, row.scriptWord);
+    EXPECT_EQ(FindScriptCommand(row.scriptWord), &row);
+  }
+  const std::pair<const char*, int> sent[] = {
+      {"grayscale", 975},       {"bw_dither", 961},  {"system_colors_distance", 996},
+      {"resizex2", 1028},       {"resize/2", 1029},  {"resizex3", 1030},
+      {"resize/3", 1031},       {"resizex4", 1032},  {"resize/4", 1033},
+      {"resize_640", 981},      {"resize_800", 982}, {"resize_1024", 983},
+      {"crop_regular", 970},    {"crop_average", 972}, {"crop_loose", 973},
+      {"crop_strict", 971},     {"flip_v", 954},     {"flip_h", 955},
+      {"rotate_clock", 957},    {"rotate_count", 958}, {"invert_colors", 988},
+      {"iconify", 1024},        {"uniconify", 1041}, {"zoom_out", 1036},
+      {"title_bar_toggle", 1001}, {"crop", 968},     {"zoom_in", 976},
+      {"print", 993},
+  };
+  for (const auto& [word, id] : sent) {
+    const CommandSpec* row = FindScriptCommand(word);
+    ASSERT_NE(row, nullptr) << word;
+    EXPECT_EQ(row->id, id) << word;
+  }
+  EXPECT_EQ(words.size(), std::size(sent));
+  // Words that do their own work send nothing of their own.
+  for (const char* word : {"open_file", "reduce_colors", "brighten", "save_file", "exit"})
+    EXPECT_EQ(FindScriptCommand(word), nullptr) << word;
 }
 
 }  // namespace

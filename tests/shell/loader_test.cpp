@@ -276,25 +276,98 @@ TEST_F(LoaderTest, WithoutAWindowFailuresAreToldNotAsked) {
   }
 }
 
-TEST_F(LoaderTest, LoadCommandSendsSlideShowsAndScriptsElsewhere) {
+TEST_F(LoaderTest, LoadCommandSendsSlideShowsElsewhere) {
   std::string show = dir_.File("a.sls");
   ASSERT_TRUE(test::WriteFileBytes(show, {'P', 'i', 'x', 'a', 'v', 'u', 'e', ' ', 'S'}));
   SetCurrentFileText(show);
   LoadCommand();
   EXPECT_EQ(platform_.PostedCommands(), (std::vector<int>{1003}));
   EXPECT_FALSE(g_loadSlot.Busy());
+}
 
-  static std::string started;
+// Opening a picture never runs code: a script or macro runs only when the user chose it (the
+// command line without a question, "Open" and a drop after a Yes, No being the default);
+// browsing (P, N) loads it as a picture, which fails without any question about scripts.
+TEST_F(LoaderTest, ScriptsRunOnlyWhenTheUserChoseThem) {
+  static std::vector<std::string> started;
+  started.clear();
   SetScriptStarter([](const std::string& p) {
-    started = p;
+    started.push_back(p);
     return true;
   });
-  std::string script = dir_.File("macro.cmd");
-  ASSERT_TRUE(test::WriteFileBytes(script, {'/', '*', ' ', 'x'}));
-  SetCurrentFileText(script);
-  LoadCommand();
+  const std::string script = dir_.File("run.pix");
+  const std::string macro = dir_.File("macro.cmd");
+  ASSERT_TRUE(test::WriteFileBytes(script, {'P', 'i', 'x', 'S', 'c', 'r', 'i', 'p', 't', '\n'}));
+  ASSERT_TRUE(test::WriteFileBytes(macro, {'/', '*', ' ', 'x', ' ', '*', '/', '\n'}));
+  struct Case {
+    const std::string& file;
+    LoadOrigin origin;
+    std::vector<int> answers;  // to the questions asked
+    bool runs;
+    bool asks;
+  } cases[] = {
+      {script, LoadOrigin::kCommandLine, {}, true, false},
+      {macro, LoadOrigin::kCommandLine, {}, true, false},
+      {script, LoadOrigin::kChosen, {}, false, true},  // the default answer: No
+      {script, LoadOrigin::kChosen, {kAnswerYes}, true, true},
+      {macro, LoadOrigin::kChosen, {kAnswerNo}, false, true},
+      {script, LoadOrigin::kBrowsing, {}, false, false},
+      {macro, LoadOrigin::kBrowsing, {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " origin " + std::to_string(static_cast<int>(c.origin)));
+    started.clear();
+    platform_.Clear();
+    for (int answer : c.answers) platform_.QueueAnswer(answer);
+    ShowInternalImage(*SettingsSnapshot());
+    SetCurrentFileText(c.file, c.origin);
+    LoadCommand();
+    g_loadSlot.Wait(std::chrono::seconds(10));
+    EXPECT_EQ(started, c.runs ? std::vector<std::string>{c.file} : std::vector<std::string>{});
+    std::vector<std::string> questions;
+    for (const auto& shown : platform_.Messages())
+      if (shown.request.title == "Run Script") {
+        questions.push_back(shown.request.text);
+        EXPECT_EQ(shown.request.defaultAnswer, kAnswerNo);
+        EXPECT_EQ(shown.request.buttons, MsgButtons::YesNo);
+      }
+    EXPECT_EQ(questions, c.asks ? std::vector<std::string>{"Run the script " + c.file + "?"}
+                                : std::vector<std::string>{});
+    // The choice counts once: the text stays, the origin is browsing again.
+    EXPECT_EQ(CurrentFileOrigin(), LoadOrigin::kBrowsing);
+    if (c.origin == LoadOrigin::kBrowsing) {
+      // Read as a picture: an unknown file, and the picture on screen stays.
+      EXPECT_EQ(g_picture.loadName.Get(), "Internal Image");
+      EXPECT_EQ(Note(), "File " + c.file + " is an unknown filetype.");
+    }
+  }
   SetScriptStarter(nullptr);
-  EXPECT_EQ(started, script);
+}
+
+// X11 bitmaps as the X distribution ships them begin with a C comment: they are pictures, not
+// macros, for the load command and for LoadPictureFile (the window, pixdump, pixconvert).
+TEST_F(LoaderTest, AnX11BitmapWithALeadingCommentIsAPicture) {
+  const std::string path = dir_.File("star.xbm");
+  const std::string text =
+      "/* Copyright 1988 someone */\n/* a second comment */\n#define star_width 3\n"
+      "#define star_height 2\nstatic char star_bits[] = {\n 0x05, 0x02};\n";
+  ASSERT_TRUE(test::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end())));
+  static bool started = false;
+  SetScriptStarter([](const std::string&) { return started = true; });
+  SetCurrentFileText(path, LoadOrigin::kCommandLine);
+  LoadCommand();
+  ASSERT_TRUE(g_loadSlot.Wait(std::chrono::seconds(10)));
+  SetScriptStarter(nullptr);
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(platform_.Messages().empty());
+  EXPECT_EQ(g_picture.loadName.Get(), path);
+  ASSERT_EQ(g_picture.width, 3);
+  ASSERT_EQ(g_picture.height, 2);
+  EXPECT_EQ(g_picture.colorCount, 2);
+  // Rows bottom first: the top row is 1 0 1 (set bits are pixel 1), the bottom row 0 1 0.
+  const uint8_t* p = g_picture.pixels.data();
+  EXPECT_EQ(p[3] == p[5] && p[3] != p[4], true);
+  EXPECT_EQ(p[0] == p[2] && p[0] != p[1] && p[0] == p[4], true);
 }
 
 TEST_F(LoaderTest, LoadCommandForAMissingFileSaysSoAndChangesNothing) {
@@ -393,7 +466,7 @@ TEST_F(LoaderTest, LongNamesOpenTheFileNamed) {
     started = p;
     return true;
   });
-  SetCurrentFileText(script);
+  SetCurrentFileText(script, LoadOrigin::kCommandLine);
   LoadCommand();
   SetScriptStarter(nullptr);
   EXPECT_TRUE(MessageTexts("File Load Error").empty());

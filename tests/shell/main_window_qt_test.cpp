@@ -33,6 +33,7 @@
 #include <tuple>
 
 #include "browse/open_file_dialog_qt.h"
+#include "browse/slide_show.h"
 #include "color/display_palette.h"
 #include "core/app_paths.h"
 #include "core/operations.h"
@@ -103,6 +104,7 @@ class MainWindowTest : public ::testing::Test {
   }
   void SetUp() override {
     PublishSettings(Settings{});
+    PublishSlideShowOptions(SlideShowOptions{});
     g_warnings = true;
     g_loadCancel = false;
     g_selection = SelectionRect{};
@@ -123,6 +125,13 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(test::WriteFileBytes(g_paths.palette, palette));
   }
   void TearDown() override {
+    // Workers that drive the window end before it goes (they wait for this thread's events).
+    for (ThreadSlot* slot : {&g_slidePlayerSlot, &g_scriptSlot, &g_pipeSlot}) {
+      slot->RequestStop();
+      slot->Resume();
+    }
+    SlideShowAdvance().Post();
+    WaitFor([] { return !g_slidePlayerSlot.Busy() && !g_scriptSlot.Busy() && !g_pipeSlot.Busy(); });
     g_loadSlot.Wait(std::chrono::seconds(10));
     g_systemColorSlot.Wait(std::chrono::seconds(10));
     window_.reset();
@@ -618,16 +627,16 @@ TEST_F(MainWindowTest, CommandsWithoutARectangleSayWhatIsMissing) {
 TEST_F(MainWindowTest, FeaturesStillToComeAnswerWithABox) {
   MainWindow& window = Window();
   SetPicture(30, 20);
-  const int ids[] = {951, 1003, 986, 987, 1025, 1026, 1027, 1039, 1037, 962, 1021, 1024, 1041};
+  // The controls of a show, a pipe or a script do nothing while none runs.
+  for (int id : {986, 987, 1026, 1027, 1039, 1037}) {
+    window.Dispatch(id);
+    EXPECT_TRUE(messages_.empty()) << id;
+  }
+  const int ids[] = {962, 1021, 1024, 1041};
   for (int id : ids) {
     messages_.clear();
     g_picture.loadName.Set("/pics/test.gif");
     window.Dispatch(id);
-    if (id == 1003) {
-      // Posted by the load command for a list file: a file that is none does nothing.
-      EXPECT_TRUE(messages_.empty());
-      continue;
-    }
     ASSERT_EQ(messages_.size(), 1u) << id;
     EXPECT_EQ(messages_[0].title, "Pixavue");
     EXPECT_NE(messages_[0].text.find("not available yet"), std::string::npos) << id;
@@ -776,16 +785,24 @@ TEST_F(DropTest, OneFileIsLoadedEvenWithANameThatIsNotAscii) {
   EXPECT_TRUE(Window().windowTitle().endsWith(QString::fromUtf8("Bild-\xC3\xBC.pgm")));
 }
 
-TEST_F(DropTest, SeveralFilesBecomeAListWhoseFirstPictureIsShown) {
+TEST_F(DropTest, SeveralFilesPlayAsASlideShow) {
   test::ScratchDir dir;
   setenv("TEMP", dir.path().c_str(), 1);
   WritePgm(dir.File("a.pgm"), 24, 10);
   WritePgm(dir.File("b.pgm"), 36, 10);
+  SlideShowOptions once;
+  once.seconds = 0;  // timed, without a pause, no loop
+  PublishSlideShowOptions(once);
   Window();
   QByteArray list = "file://" + QByteArray(dir.File("a.pgm").c_str()) + "\r\nfile://" +
                     QByteArray(dir.File("b.pgm").c_str()) + "\r\n";
   ASSERT_TRUE(Drop(list));
-  EXPECT_TRUE(WaitForLoad(24));
+  // Both in the order dropped: the show ends with the second.
+  EXPECT_TRUE(WaitFor([&] {
+    return !g_slidePlayerSlot.Busy() && g_picture.loadName.Get() == dir.File("b.pgm");
+  }));
+  EXPECT_TRUE(WaitForLoad(36));
+  EXPECT_EQ(CurrentFileText(), "Drag Drop SlideShow");
   unsetenv("TEMP");
   // The list file is gone once it has been read.
   int listFiles = 0;
@@ -794,16 +811,22 @@ TEST_F(DropTest, SeveralFilesBecomeAListWhoseFirstPictureIsShown) {
   EXPECT_EQ(listFiles, 0);
 }
 
-TEST_F(DropTest, AListThatNamesItselfLoadsOnlyThePicturesInIt) {
+TEST_F(DropTest, AListThatNamesItselfPlaysOnlyThePicturesInIt) {
   test::ScratchDir dir;
   WritePgm(dir.File("c.pgm"), 28, 10);
   const std::string list = dir.File("loop.sls");
-  const std::string text = "Pixavue SlideShow File\n2\n" + list + "\n" + dir.File("c.pgm") + "\n";
+  // Its options line: timed, 0 seconds, no loop. The list itself is no picture of the show.
+  const std::string text = "Pixavue SlideShow File\n2\n" + list + "\n" + dir.File("c.pgm") +
+                           "\n0 1 0 0 0 504 0 0";
   ASSERT_TRUE(test::WriteFileBytes(list, std::vector<uint8_t>(text.begin(), text.end())));
   Window();
   ASSERT_TRUE(Drop(QUrl::fromLocalFile(QString::fromStdString(list)).toEncoded()));
+  EXPECT_TRUE(WaitFor([&] {
+    return !g_slidePlayerSlot.Busy() && g_picture.loadName.Get() == dir.File("c.pgm");
+  }));
   EXPECT_TRUE(WaitForLoad(28));
   EXPECT_EQ(g_picture.loadName.Get(), dir.File("c.pgm"));
+  EXPECT_EQ(SlideShowSnapshot()->seconds, 0);  // the file's options are in force
 }
 
 TEST_F(DropTest, RefusedWhileBusyAndForOtherThanLocalFiles) {

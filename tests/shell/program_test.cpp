@@ -76,8 +76,9 @@ TEST(CommandLine, FormsOfTheArguments) {
       {{"-b", "in.gif", "out.bmp", "more"}, "/", M::Invalid},
       {{"-b", "in.gif", "out.bmp"}, "", M::Invalid},  // relative names, folder unknown
       {{"-x", "a", "b"}, "/", M::Invalid},
-      {{"a.gif", "b.gif"}, "/", M::Invalid},
+      {{"a.gif", "-x"}, "/", M::Invalid},
       {{"--bogus"}, "/", M::Invalid},
+      {{"a.gif", "b.gif"}, "/", M::SlideShow},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -90,6 +91,15 @@ TEST(CommandLine, FormsOfTheArguments) {
     EXPECT_EQ(cl.output, c.output);
     EXPECT_EQ(cl.error.empty(), c.mode != M::Invalid) << cl.error;
   }
+  // Two or more files: a slide show of them, every name made absolute, "--" before names
+  // that begin with '-'.
+  CommandLine show = ParseCommandLine({"a.gif", "/b/c.png", "--", "-d.jpg", "--"}, "/pics");
+  EXPECT_EQ(show.mode, M::SlideShow);
+  EXPECT_EQ(show.files, (std::vector<std::string>{"/pics/a.gif", "/b/c.png", "/pics/-d.jpg",
+                                                  "/pics/--"}));
+  EXPECT_TRUE(show.file.empty());
+  EXPECT_EQ(ParseCommandLine({"x.gif", "y.gif"}, "").files,
+            (std::vector<std::string>{"x.gif", "y.gif"}));
   EXPECT_TRUE(ParseCommandLine({"-bs", "a", "b"}, "/").slow);
   EXPECT_FALSE(ParseCommandLine({"-b", "a", "b"}, "/").slow);
 }

@@ -101,5 +101,39 @@ TEST_F(PixdumpTest, SpecialFilesFailAtOnceSayingWhatTheyAre) {
   }
 }
 
+// Opening never runs code: a script or REXX macro is a file of unknown format to the tools; an
+// X11 bitmap that begins with a C comment, as the X distribution ships them, is a picture.
+TEST_F(PixdumpTest, ScriptsAreNoPicturesButCommentedX11BitmapsAre) {
+  const std::string marker = dir_.File("ran");
+  const std::string macro = "/* */\naddress system 'touch " + marker + "'\n";
+  const std::string script = "PixScript\nexit\n";
+  ASSERT_TRUE(test::WriteFileBytes(dir_.File("m.rex"), std::vector<uint8_t>(macro.begin(), macro.end())));
+  ASSERT_TRUE(test::WriteFileBytes(dir_.File("s.pix"), std::vector<uint8_t>(script.begin(), script.end())));
+  for (const char* name : {"m.rex", "s.pix"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Run(dir_.File(name)), 1);
+    EXPECT_EQ(Err().rfind("pixdump: " + dir_.File(name) + ": the picture format was not recognised", 0),
+              0u)
+        << Err();
+  }
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  const std::string xbm =
+      "/* Copyright the X Consortium */\n#define b_width 3\n#define b_height 2\n"
+      "static char b_bits[] = {0x05, 0x02};\n";
+  ASSERT_TRUE(test::WriteFileBytes(dir_.File("b.xbm"), std::vector<uint8_t>(xbm.begin(), xbm.end())));
+  ASSERT_EQ(Run(dir_.File("b.xbm")), 0) << Err();
+  test::RgbImage out;
+  ASSERT_TRUE(test::ReadPpm(dir_.File("out.ppm"), out));
+  ASSERT_EQ(out.width, 3);
+  ASSERT_EQ(out.height, 2);
+  // Set bits are black: the top row black, white, black; the bottom row white, black, white.
+  const std::vector<uint8_t> black(3, 0), white(3, 255);
+  auto pixel = [&](int i) { return std::vector<uint8_t>(out.rgb.begin() + 3 * i, out.rgb.begin() + 3 * i + 3); };
+  EXPECT_EQ(pixel(0), black);
+  EXPECT_EQ(pixel(1), white);
+  EXPECT_EQ(pixel(4), black);
+  EXPECT_EQ(pixel(3), white);
+}
+
 }  // namespace
 }  // namespace pixavue
