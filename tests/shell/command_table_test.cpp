@@ -172,14 +172,10 @@ TEST(CommandTable, FeaturesStillToComeNameThemselves) {
   std::set<int> unavailable;
   for (const CommandSpec& row : CommandTable())
     if (IsUnavailableCommand(row.id)) unavailable.insert(row.id);
-  EXPECT_EQ(unavailable,
-            (std::set<int>{110, 962, 994, 995, 1012, 1016, 1021, 1024, 1041}));
+  EXPECT_EQ(unavailable, (std::set<int>{110, 962, 1021, 1024, 1041}));
   const std::pair<int, const char*> texts[] = {
       {110, "UnIconify"},  // the "Files" submenu's own id runs "UnIconify"
-      {994, "Copy"},
-      {995, "Paste"},
-      {100, "Options"},  // the options notebook (while no slide show runs)
-      {1012, "Paste Into From Clipboard"},
+      {1024, "Iconify"},
       {1021, "Control Center"},
   };
   for (const auto& [id, name] : texts)
