@@ -13,6 +13,7 @@
 
 #include <cstring>
 
+#include "core/command_ids.h"
 #include "core/picture_size.h"
 #include "platform/dialog_kit_qt.h"
 
@@ -66,8 +67,12 @@ ClipboardData QtClipboardPort::Get() {
 
 PasteIntoDialog::PasteIntoDialog(PastePlacement& placement, const ViewGeometry& view,
                                  std::function<void(const SelectionRect&)> showBox,
-                                 QWidget* parent)
-    : QDialog(parent), placement_(placement), view_(view), showBox_(std::move(showBox)) {
+                                 KeyCommand keyCommand, QWidget* parent)
+    : QDialog(parent),
+      placement_(placement),
+      view_(view),
+      showBox_(std::move(showBox)),
+      keyCommand_(std::move(keyCommand)) {
   setWindowTitle("Pixavue Paste Into");
   SetDialogId(this, kDialogId);
   auto* layout = new QVBoxLayout(this);
@@ -93,14 +98,20 @@ void PasteIntoDialog::done(int result) {
 }
 
 void PasteIntoDialog::keyPressEvent(QKeyEvent* event) {
-  const int step = event->modifiers() & Qt::AltModifier ? 5 : 1;
-  switch (event->key()) {
-    case Qt::Key_I: placement_.MoveUp(step); break;
-    case Qt::Key_K: placement_.MoveDown(step); break;
-    case Qt::Key_J: placement_.MoveLeft(step); break;
-    case Qt::Key_L: placement_.MoveRight(step); break;
-    case Qt::Key_Plus: placement_.ScaleUp(); break;
-    case Qt::Key_Minus: placement_.ScaleDown(); break;
+  switch (keyCommand_ ? keyCommand_(*event) : 0) {
+    case kCmdPasteUp: placement_.MoveUp(1); break;
+    case kCmdPasteUp5: placement_.MoveUp(5); break;
+    case kCmdPasteDown: placement_.MoveDown(1); break;
+    case kCmdPasteDown5: placement_.MoveDown(5); break;
+    case kCmdPasteLeft: placement_.MoveLeft(1); break;
+    case kCmdPasteLeft5: placement_.MoveLeft(5); break;
+    case kCmdPasteRight: placement_.MoveRight(1); break;
+    case kCmdPasteRight5: placement_.MoveRight(5); break;
+    case kCmdPasteLarger:
+    case kCmdResizePlus10:  // "+" without Shift sends the main window's "+10 %"
+      placement_.ScaleUp();
+      break;
+    case kCmdPasteSmaller: placement_.ScaleDown(); break;
     default:
       QDialog::keyPressEvent(event);
       return;
@@ -110,10 +121,11 @@ void PasteIntoDialog::keyPressEvent(QKeyEvent* event) {
 
 PasteHooks QtPasteHooks(QWidget* parent, const ViewGeometry& view,
                         std::function<void(const SelectionRect&)> showBox,
+                        PasteIntoDialog::KeyCommand keyCommand,
                         std::function<bool(const std::string&, PasteSource&)> loadFile) {
   PasteHooks hooks;
-  hooks.place = [parent, view, showBox](PastePlacement& placement) {
-    PasteIntoDialog dialog(placement, view, showBox, parent);
+  hooks.place = [parent, view, showBox, keyCommand](PastePlacement& placement) {
+    PasteIntoDialog dialog(placement, view, showBox, keyCommand, parent);
     return dialog.exec() == PasteIntoDialog::kOk;
   };
   hooks.chooseFile = [parent] {

@@ -39,7 +39,8 @@ enum HelpPanel : int {
   kHelpRefresh = kCmdRefresh,
   kHelpInvertColors = kCmdInvertColors,
   kHelpPrint = kCmdPrint,                // "Pixavue Printing" dialog
-  kHelpClipboard = kCmdCopy,
+  kHelpClipboard = kCmdCopy,                 // copy and paste
+  kHelpPasteInto = kCmdPasteIntoClipboard,   // paste-into and the "Pixavue Paste Into" dialog
   kHelpSystemColors = kCmdSystemColorsDither,
   kHelpColorManipulations = kCmdColorControlCenter,  // "Pixavue Color Manipulations" dialog
   kHelpIconify = kCmdIconify,

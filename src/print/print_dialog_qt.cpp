@@ -332,9 +332,27 @@ void PrintDialog::SelectQueue(int row) {
   printerName_->setText(printerList_->item(row)->text());
   if (!printer_ || printer_->printerName() != queues_[row].printerName())
     printer_ = std::make_unique<QPrinter>(queues_[row], QPrinter::HighResolution);
+  TakePageOfPrinter();
+}
+
+void PrintDialog::TakePageOfPrinter() {
   const QSizeF page = PrintableInches(*printer_);
   if (page.width() > 0 && page.height() > 0) SetPageSize(layout_, page.width(), page.height(), landscape_);
   ShowAll();
+}
+
+void PrintDialog::UsePrinter(std::unique_ptr<QPrinter> printer) {
+  if (!printer) return;
+  printer_ = std::move(printer);
+  queue_ = -1;
+  {
+    const QSignalBlocker block(printerList_);
+    printerList_->setCurrentRow(-1);
+  }
+  if (eps_) return;  // the EPS page stays until EPS is turned off
+  printerName_->setText(printer_->printerName().isEmpty() ? printer_->outputFileName()
+                                                          : printer_->printerName());
+  TakePageOfPrinter();
 }
 
 void PrintDialog::ShowPrinterProperties(int row) {
@@ -351,9 +369,7 @@ void PrintDialog::ShowPrinterProperties(int row) {
       printerName_->setText(printerList_->item(i)->text());
     }
   }
-  const QSizeF page = PrintableInches(*printer_);
-  if (page.width() > 0 && page.height() > 0) SetPageSize(layout_, page.width(), page.height(), landscape_);
-  ShowAll();
+  TakePageOfPrinter();
 }
 
 void PrintDialog::CommitField(int controlId) {
@@ -400,6 +416,10 @@ void PrintDialog::SetEpsMode(bool on) {
     printerName_->setText("EPS File");
   } else if (queue_ >= 0) {
     SelectQueue(queue_);
+  } else if (printer_) {
+    printerName_->setText(printer_->printerName().isEmpty() ? printer_->outputFileName()
+                                                            : printer_->printerName());
+    TakePageOfPrinter();
   } else {
     printerName_->setText("");
   }

@@ -96,6 +96,9 @@ class PrintDialog : public QDialog {
 
   // Takes the text of field `controlId` as if the field had lost the focus.
   void CommitField(int controlId);
+  // Prints on `printer` (one that writes a PDF file, say) in place of the queues of the list:
+  // the printer line names it and its page is the page, until a queue is chosen again.
+  void UsePrinter(std::unique_ptr<QPrinter> printer);
 
   const PrintLayout& Layout() const { return layout_; }
   bool Landscape() const { return landscape_; }
@@ -116,6 +119,7 @@ class PrintDialog : public QDialog {
 
  private:
   void SelectQueue(int row);
+  void TakePageOfPrinter();
   void ShowPrinterProperties(int row);
   void SetEpsMode(bool on);
   void ToggleLandscape();

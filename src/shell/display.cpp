@@ -159,9 +159,10 @@ Block ScaleForDisplay(const uint8_t* source, int32_t sourceWidth, int32_t source
   if (!source || sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0 || targetHeight <= 0)
     return out;
   const size_t rowBytes = static_cast<size_t>(DisplayRowBytes(targetWidth));
-  // Every byte is written below, the row padding included (zeros).
-  if (CheckSwapperSpace(out, rowBytes * static_cast<size_t>(targetHeight),
-                        BlockFill::kUninitialized) != 0)
+  // Every byte is written below, the row padding included, yet a zeroed block is faster here:
+  // the gather loop's stores then hit lines the zeroing brought into the cache (measured with
+  // display_bench: 1.7-2.1 ms against 3.3-3.4 ms uninitialised).
+  if (CheckSwapperSpace(out, rowBytes * static_cast<size_t>(targetHeight), BlockFill::kZeros) != 0)
     return out;
   const size_t padding = rowBytes - static_cast<size_t>(targetWidth);
   const size_t sw = static_cast<size_t>(sourceWidth);

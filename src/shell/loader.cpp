@@ -179,27 +179,38 @@ LoadOutcome LoadFailed(const std::string& note, std::string message, OnLoadFailu
 
 }  // namespace
 
-LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
-                            const Settings& options) {
-  g_loading = true;
-  // The pipeline's own boxes and question are for the window. A run without one says what went
-  // wrong in its own words, from the outcome; the readers' messages still appear.
-  const bool boxes = g_warnings && !InBatchMode();
+namespace {
 
+// Why a file gave no picture: the note text (one line) and the message for runs without a
+// window.
+struct ReadFailure {
+  std::string note;
+  std::string message;
+};
+
+// Reads the file `name` into `fresh` (palette compacted and ordered), leaving the current
+// picture alone. `boxes`: the pipeline's own boxes and question may be shown. `preview`: a large
+// JPEG may be previewed on screen meanwhile; `previewed` tells whether one was.
+bool ReadPicture(const std::string& name, bool boxes, bool preview, const Settings& options,
+                 Picture& fresh, ReadFailure& failure, bool& previewed) {
+  previewed = false;
+  auto fail = [&](std::string note, std::string message) {
+    failure = {std::move(note), std::move(message)};
+    return false;
+  };
   uint8_t first[8];
-  OpenFailure failure;
-  if (!ReadFirstBytes(name, first, sizeof first, &failure)) {
-    if (failure.what) {
+  OpenFailure openFailure;
+  if (!ReadFirstBytes(name, first, sizeof first, &openFailure)) {
+    if (openFailure.what) {
       // A folder, a device or a FIFO: no reader is given it.
-      const std::string text = NotAPictureFileText(name, failure.what);
+      const std::string text = NotAPictureFileText(name, openFailure.what);
       if (boxes) ErrorBox("Warning Error", text);
-      return LoadFailed(text, text, onFailure, options);
+      return fail(text, text);
     }
     // Gone, or not ours to read: the system's reason, never a reader's guess at a format.
-    if (boxes) ErrorBox("Warning Error", CannotOpenText(name, failure));
-    return LoadFailed(CannotOpenText(name, failure, false),
-                      name + ": " + std::strerror(failure.error ? failure.error : ENOENT),
-                      onFailure, options);
+    if (boxes) ErrorBox("Warning Error", CannotOpenText(name, openFailure));
+    return fail(CannotOpenText(name, openFailure, false),
+                name + ": " + std::strerror(openFailure.error ? openFailure.error : ENOENT));
   }
   int state = RecognizeFormat(first);
   // X11 bitmaps as the X distribution ships them begin with a C comment.
@@ -207,11 +218,8 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
       ClassifyFile(name) == FileKind::kX11Bitmap)
     state = kFormatX11;
 
-  // The new picture is decoded beside the one on screen, which stays until this one is ready.
-  Picture fresh;
   fresh.colorCount = 256;
   Block pixels;
-  bool previewed = false;  // a preview was drawn meanwhile
   auto runReader = [&](int readerState) {
     const FormatEntry& entry = FormatFor(readerState);
     SetStatusTitle(entry.loadingText);
@@ -221,14 +229,14 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
       JpegGate().Wait();
     }
     // A viewer shows a quick look at a large JPEG until the reader is done.
-    std::optional<LoadPreview> preview;
-    if (readerState == kFormatJpeg) preview.emplace(name);
-    if (preview && preview->Started()) previewed = true;
+    std::optional<LoadPreview> quickLook;
+    if (preview && readerState == kFormatJpeg) quickLook.emplace(name);
+    if (quickLook && quickLook->Started()) previewed = true;
     pixels = entry.reader(name.c_str(), &fresh.width, &fresh.height, fresh.red, fresh.green,
                           fresh.blue, entry.getsColorCount ? &fresh.colorCount : nullptr,
                           &fresh.info, options);
     if (readerState == kFormatX11) fresh.colorCount = 2;
-    preview.reset();
+    quickLook.reset();
   };
 
   if (state != kFormatView && state != kFormatUnknown && FormatFor(state).reader) {
@@ -245,8 +253,8 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
                              MsgIcon::Error);
     }
     if (!readAsTarga) {
-      return LoadFailed("File " + name + " is an unknown filetype.",
-                        name + ": the picture format was not recognised", onFailure, options);
+      return fail("File " + name + " is an unknown filetype.",
+                  name + ": the picture format was not recognised");
     }
     runReader(kFormatTarga);
   }
@@ -254,18 +262,11 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
   // No picture: a cancelled or stopped load says so only in the note; any other failure also
   // in a box.
   auto giveUp = [&] {
-    LoadOutcome out;
-    if (LoadCancelled()) {
-      out = LoadFailed("File Load Cancelled: " + name + ".", name + ": the load was cancelled",
-                       onFailure, options);
-    } else {
-      // The note is cut to its field; the box names the whole path.
-      if (boxes) ErrorBox("Warning Error", "Problem loading " + name + ".");
-      out = LoadFailed("Problem loading " + name + ".", name + ": the picture could not be read",
-                       onFailure, options);
-    }
-    out.previewed = previewed;
-    return out;
+    if (LoadCancelled())
+      return fail("File Load Cancelled: " + name + ".", name + ": the load was cancelled");
+    // The note is cut to its field; the box names the whole path.
+    if (boxes) ErrorBox("Warning Error", "Problem loading " + name + ".");
+    return fail("Problem loading " + name + ".", name + ": the picture could not be read");
   };
 
   SetStatusTitle(PictureTitle(name));
@@ -277,6 +278,26 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
     if (OrderPalette(fresh.pixels.data(), fresh.red, fresh.green, fresh.blue, fresh.width,
                      fresh.height, &fresh.colorCount, options) != 0)
       return giveUp();
+  }
+  return true;
+}
+
+}  // namespace
+
+LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
+                            const Settings& options) {
+  g_loading = true;
+  // The pipeline's own boxes and question are for the window. A run without one says what went
+  // wrong in its own words, from the outcome; the readers' messages still appear.
+  const bool boxes = g_warnings && !InBatchMode();
+  // The new picture is decoded beside the one on screen, which stays until this one is ready.
+  Picture fresh;
+  ReadFailure failure;
+  bool previewed = false;
+  if (!ReadPicture(name, boxes, true, options, fresh, failure, previewed)) {
+    LoadOutcome out = LoadFailed(failure.note, std::move(failure.message), onFailure, options);
+    out.previewed = previewed;
+    return out;
   }
   {
     std::lock_guard lock(PictureMutex());
@@ -295,6 +316,18 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
     SetDisplayPalette(BuildDisplayPalette(g_picture.red, g_picture.green, g_picture.blue,
                                           g_picture.colorCount, PaletteMode::Build, options));
   return {true, {}};
+}
+
+bool ReadPictureFile(const std::string& name, Picture& out, const Settings& options) {
+  const std::string title = CurrentPlatform().StatusTitle();
+  ReadFailure failure;
+  bool previewed = false;
+  // No preview: the picture on screen stays what the user places the new one into.
+  const bool read =
+      ReadPicture(name, g_warnings && !InBatchMode(), false, options, out, failure, previewed);
+  // The readers' progress went into the title: the picture on screen gets its own back.
+  SetStatusTitle(title);
+  return read;
 }
 
 LoadOutcome LoadPictureFile(const Settings& options) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/picture.h"
 #include "core/save_state.h"
 #include "formats/reader.h"
 #include "platform/threads.h"
@@ -89,6 +90,9 @@ LoadOutcome LoadPictureFile(const std::string& name, OnLoadFailure onFailure,
                             const Settings& options);
 // The same for g_picture.loadName, falling back to the built-in picture.
 LoadOutcome LoadPictureFile(const Settings& options);
+// Reads the picture file `name` into `out` (palette compacted and ordered) as a load does,
+// with its boxes, but leaves the current picture, its name and its title as they are.
+bool ReadPictureFile(const std::string& name, Picture& out, const Settings& options);
 
 // Command 20: recognises a slide-show file (command 1003 is posted), a script or REXX macro
 // (run when the user chose it: at once for the command line, after a Yes to "Run the script

@@ -56,21 +56,23 @@ namespace {
 
 constexpr int kAboutDialogId = 1000;
 
-// Remembers the current folder and goes back to it (the file dialogs change folders).
-class DirectoryShelter {
- public:
-  DirectoryShelter() : dir_(CurrentDirectory()) {}
-  ~DirectoryShelter() {
-    if (!dir_.empty() && chdir(dir_.c_str()) != 0) {
-      // The folder has gone meanwhile: stay where the dialog left us.
-    }
-  }
-
- private:
-  std::string dir_;
-};
-
 }  // namespace
+
+DirectoryShelter::DirectoryShelter() : dir_(CurrentDirectory()) {}
+
+DirectoryShelter::~DirectoryShelter() {
+  if (!dir_.empty() && chdir(dir_.c_str()) != 0) {
+    // The folder has gone meanwhile: stay where the dialog left us.
+  }
+}
+
+WindowShelter::WindowShelter(QWidget* window) : window_(window), wasVisible_(window->isVisible()) {
+  if (wasVisible_) window_->hide();
+}
+
+WindowShelter::~WindowShelter() {
+  if (wasVisible_) window_->show();
+}
 
 MainWindow::MainWindow(QtPlatform* platform)
     : platform_(platform),

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "browse/directory_listing.h"
 #include "platform/platform_qt.h"
@@ -22,6 +23,31 @@
 #include "shell/window_commands_qt.h"
 
 namespace pixavue {
+
+// Remembers the current folder and goes back to it (the file dialogs change folders).
+class DirectoryShelter {
+ public:
+  DirectoryShelter();
+  ~DirectoryShelter();
+  DirectoryShelter(const DirectoryShelter&) = delete;
+  DirectoryShelter& operator=(const DirectoryShelter&) = delete;
+
+ private:
+  std::string dir_;
+};
+
+// Hides a visible window for the duration and shows it again afterwards.
+class WindowShelter {
+ public:
+  explicit WindowShelter(QWidget* window);
+  ~WindowShelter();
+  WindowShelter(const WindowShelter&) = delete;
+  WindowShelter& operator=(const WindowShelter&) = delete;
+
+ private:
+  QWidget* window_;
+  bool wasVisible_;
+};
 
 class HelpWindow;
 class InfoWindow;

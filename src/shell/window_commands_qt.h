@@ -19,23 +19,6 @@ struct WindowCommand {
   CommandOutcome (*run)(MainWindow& window, const CommandSpec& command);
 };
 
-// Hides a visible window for the duration and shows it again afterwards.
-class WindowShelter {
- public:
-  explicit WindowShelter(QWidget* window) : window_(window), wasVisible_(window->isVisible()) {
-    if (wasVisible_) window_->hide();
-  }
-  ~WindowShelter() {
-    if (wasVisible_) window_->show();
-  }
-  WindowShelter(const WindowShelter&) = delete;
-  WindowShelter& operator=(const WindowShelter&) = delete;
-
- private:
-  QWidget* window_;
-  bool wasVisible_;
-};
-
 // Every window command, one per OnWindow row.
 const std::vector<WindowCommand>& WindowCommands();
 const WindowCommand* FindWindowCommand(int id);

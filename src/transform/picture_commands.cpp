@@ -160,6 +160,17 @@ CommandOutcome ZoomOutCommand() {
   return Logged("Zoomed Out");
 }
 
+void DropZoomBackup() {
+  if (!g_zoom.zoomed) return;
+  {
+    std::lock_guard lock(PictureMutex());
+    g_zoom.pixels.Reset();
+    g_zoom.width = g_zoom.height = 0;
+    g_zoom.zoomed = false;
+  }
+  CurrentPlatform().SetMenuState(kMenuZoomedOut);
+}
+
 CommandOutcome ReduceColorsCommand(int32_t colors) {
   if (!HavePicture()) return {};
   {

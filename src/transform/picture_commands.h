@@ -34,6 +34,9 @@ CommandOutcome CustomAutoCropCommand(int32_t value, const ViewGeometry& view);
 CommandOutcome ZoomInCommand(const ViewGeometry& view);
 // Zoom out: back to the unzoomed picture; nothing when not zoomed.
 CommandOutcome ZoomOutCommand();
+// A new picture (a paste) took the zoomed one's place: the unzoomed picture kept for it goes
+// and the menus leave the zoomed state. Nothing when not zoomed.
+void DropZoomBackup();
 
 // "Reduce Colors" with the number of colours of the "Reduce Colors" dialog. While zoomed in, the
 // kept unzoomed pixels are mapped too, so that zooming out shows no index that is no longer

@@ -21,6 +21,8 @@
 #include "core/operations.h"
 #include "core/picture_size.h"
 #include "platform/control_ids_qt.h"
+#include "shell/key_tables.h"
+#include "shell/menus_qt.h"
 #include "support/decode_tool.h"
 #include "support/qt_application.h"
 #include "support/test_support.h"
@@ -120,8 +122,13 @@ TEST_F(ClipboardQtTest, PasteIntoDialogMovesAndScalesTheBoxWithItsKeys) {
   // A 40 x 20 source into the 10 x 7 picture shown at 100 x 70 in a 120 x 70 client.
   PastePlacement placement(40, 20, 10, 7, 100, 70);
   std::vector<SelectionRect> boxes;
+  // The dialog's keys are the program's key table 6.
+  auto keys = [](const QKeyEvent& key) {
+    return MatchKey(*FindKeyTable(DefaultKeyTables(), 6), key.key(), key.modifiers(),
+                    key.nativeScanCode());
+  };
   PasteIntoDialog dialog(placement, ViewGeometry{100, 70, 120, 70},
-                         [&](const SelectionRect& r) { boxes.push_back(r); });
+                         [&](const SelectionRect& r) { boxes.push_back(r); }, keys);
   EXPECT_EQ(dialog.windowTitle(), "Pixavue Paste Into");
   const char* texts[4] = {"Use the i, j, k, and l keys to", "move the rectangle.",
                           "Hold the Alt key for fast moves", "Use + and - to scale image."};
@@ -149,7 +156,11 @@ TEST_F(ClipboardQtTest, PasteIntoDialogMovesAndScalesTheBoxWithItsKeys) {
   QTest::keyClick(&dialog, Qt::Key_Plus, Qt::ShiftModifier);
   EXPECT_EQ(placement.width(), 100);
   EXPECT_EQ(placement.x(), 0);
-  EXPECT_EQ(boxes.size(), 8u);
+  // "+" is larger with and without Shift.
+  QTest::keyClick(&dialog, Qt::Key_Minus);
+  QTest::keyClick(&dialog, Qt::Key_Plus);
+  EXPECT_EQ(placement.width(), 100);
+  EXPECT_EQ(boxes.size(), 10u);
   FindControl<QPushButton>(&dialog, PasteIntoDialog::kOk)->click();
   EXPECT_EQ(dialog.result(), PasteIntoDialog::kOk);
   EXPECT_TRUE(boxes.back().empty());  // the box goes when the dialog closes

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -235,6 +236,13 @@ class PrintToCupsTest : public PrintDialogTest {
       GTEST_SKIP() << "no test CUPS server (run under tests/print/with_cupsd.sh)";
     PIXAVUE_REQUIRE_TOOL("gs");
   }
+  // Whether a PDF is written to its end (cups-pdf writes it in place): its last line "%%EOF".
+  static bool Complete(const std::string& path) {
+    const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
+    std::string tail(bytes.end() - std::min<size_t>(bytes.size(), 16), bytes.end());
+    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
+    return tail.size() >= 5 && tail.compare(tail.size() - 5, 5, "%%EOF") == 0;
+  }
   // The PDF cups-pdf made of job `id` (in the PDF folder of the user's home), waiting for it.
   static std::string WaitForPdf(int id) {
     const std::string folder = std::string(getpwuid(getuid())->pw_dir) + "/PDF";
@@ -245,10 +253,8 @@ class PrintToCupsTest : public PrintDialogTest {
         const std::string name = e.path().filename().string();
         if (name.size() >= suffix.size() &&
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-            e.file_size() > 0) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it finish
+            Complete(e.path().string()))
           return e.path().string();
-        }
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

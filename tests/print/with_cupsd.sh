@@ -48,6 +48,14 @@ PageLog $dir/log/page_log
 User lp
 Group lp
 EOF
+# cups-pdf writes every server's jobs into the same folder, named by job number, and a fresh
+# server counts from 1: this one counts from a number of its own (100 jobs per process id), so
+# that runs side by side (and files a failed run left behind) never give two jobs one name.
+cat >"$dir/cache/job.cache" <<EOF
+# Job cache file for CUPS
+NextJobId $(( ($$ % 20000000) * 100 + 1 ))
+EOF
+chown lp:lp "$dir/cache/job.cache"
 # In the foreground (-f), so that $! is the server itself.
 /usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" &
 pid=$!

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <pwd.h>
 
 #include <algorithm>
+#include <thread>
+#include <chrono>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -14,6 +19,7 @@
 
 #include "formats/bmp_writer.h"
 #include "settings/settings.h"
+#include "support/decode_tool.h"
 #include "support/test_support.h"
 
 namespace pixavue {
@@ -259,6 +265,68 @@ TEST_F(CommandLineRunTest, AScriptNamedOnTheCommandLineRunsWithoutADisplay) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("Line 3 is longer than 199 characters"), std::string::npos)
       << refused.err;
+}
+
+// A script's "print ... print_it" prints from a server: the printing dialog works on the
+// offscreen platform. Run by the print_to_cups test, under a private CUPS server whose PDF
+// printer is the default queue: the page shows the picture, 1 x 0.5 inch, centred.
+TEST_F(CommandLineRunTest, AScriptPrintsOnTheDefaultQueueWithoutADisplay) {
+  if (!Built()) GTEST_SKIP() << "the programs were not built";
+  if (!std::getenv("CUPS_SERVER"))
+    GTEST_SKIP() << "no test CUPS server (run under tests/print/with_cupsd.sh)";
+  PIXAVUE_REQUIRE_TOOL("gs");
+  test::RgbImage red;
+  red.width = 144;
+  red.height = 72;
+  red.rgb.resize(144 * 72 * 3, 0);
+  for (size_t i = 0; i < red.rgb.size(); i += 3) red.rgb[i] = 255;
+  ASSERT_TRUE(test::WritePpm(dir_.File("red.ppm"), red));
+  const std::string pdfDir = std::string(getpwuid(getuid())->pw_dir) + "/PDF";
+  auto printed = [&] {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(pdfDir, ec))
+      if (e.path().filename().string().rfind("Pixavue_print", 0) == 0) names.insert(e.path());
+    return names;
+  };
+  const std::set<std::string> before = printed();
+  std::ofstream(dir_.File("print.pix"))
+      << "PixScript\nopen_file " << dir_.File("red.ppm") << "\nprint print_it\nexit\n";
+  const Result r = Run("pixavue", dir_.File("print.pix"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  // cups-pdf writes the job's PDF in place: wait until it ends with its "%%EOF".
+  std::string pdf;
+  for (int i = 0; i < 300 && pdf.empty(); ++i) {
+    for (const std::string& name : printed()) {
+      const std::string text = Slurp(name);
+      if (!before.count(name) && text.find("%%EOF", text.size() > 16 ? text.size() - 16 : 0) !=
+                                     std::string::npos)
+        pdf = name;
+    }
+    if (pdf.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(pdf.empty()) << "no new PDF in " << pdfDir << "; " << r.err;
+  test::RgbImage page;
+  std::string error;
+  ASSERT_TRUE(test::DecodeWithTool(
+      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -sOutputFile=- " + pdf, page, &error))
+      << error;
+  std::filesystem::remove(pdf);
+  auto at = [&](int x, int y) {
+    const uint8_t* p = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  // Red around the middle of the page, white well outside the picture.
+  const int cx = page.width / 2, cy = page.height / 2;
+  auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(got[c] - want[c]) > 40) return false;
+    return true;
+  };
+  for (const auto& [x, y] : {std::pair{cx, cy}, std::pair{cx - 25, cy - 10}, std::pair{cx + 25, cy + 10}})
+    EXPECT_TRUE(near(at(x, y), {255, 0, 0})) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{cx - 60, cy}, std::pair{cx + 60, cy}, std::pair{cx, cy - 40}})
+    EXPECT_TRUE(near(at(x, y), {255, 255, 255})) << x << "," << y;
 }
 
 // A folder converted by one script: "open_start" with two patterns lists the plain files they

@@ -168,21 +168,12 @@ TEST_F(DispatchTest, WindowCommandsGoToTheHostAndIdsWithoutAnActionDoNothing) {
   EXPECT_EQ(g_picture.width, 30);
 }
 
-TEST(CommandTable, FeaturesStillToComeNameThemselves) {
+// Every feature has come: no row answers "not available yet" any more.
+TEST(CommandTable, NoRowIsLeftUnavailable) {
   std::set<int> unavailable;
   for (const CommandSpec& row : CommandTable())
     if (IsUnavailableCommand(row.id)) unavailable.insert(row.id);
-  EXPECT_EQ(unavailable, (std::set<int>{994, 995, 1012, 1016}));
-  const std::pair<int, const char*> texts[] = {
-      {994, "Copy"},
-      {995, "Paste"},
-      {100, "Options"},  // the options notebook (while no slide show runs)
-      {1012, "Paste Into From Clipboard"},
-  };
-  for (const auto& [id, name] : texts)
-    EXPECT_EQ(UnavailableText(id),
-              "\"" + std::string(name) + "\" is not available yet in this version of Pixavue.")
-        << id;
+  EXPECT_EQ(unavailable, std::set<int>{});
 }
 
 // The words of the script language that send a command are the table's: each is spelt as the

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
@@ -20,12 +26,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 #include <functional>
 #include <memory>
 #include <set>
+#include <tuple>
 
 #include "browse/open_file_dialog_qt.h"
 #include "browse/slide_show.h"
@@ -36,6 +44,7 @@
 #include "core/thread_slots.h"
 #include "platform/control_ids_qt.h"
 #include "platform/platform_qt.h"
+#include "print/print_dialog_qt.h"
 #include "settings/settings.h"
 #include "core/memory.h"
 #include "settings/settings_file.h"
@@ -619,23 +628,13 @@ TEST_F(MainWindowTest, CommandsWithoutARectangleSayWhatIsMissing) {
   EXPECT_TRUE(OperationList().empty());
 }
 
-TEST_F(MainWindowTest, FeaturesStillToComeAnswerWithABox) {
+TEST_F(MainWindowTest, ShowPipeAndScriptControlsDoNothingWhileNoneRuns) {
   MainWindow& window = Window();
   SetPicture(30, 20);
   // The controls of a show, a pipe or a script do nothing while none runs.
   for (int id : {986, 987, 1026, 1027, 1039, 1037}) {
     window.Dispatch(id);
     EXPECT_TRUE(messages_.empty()) << id;
-  }
-  // "Options" is the show's own only while a show runs.
-  const int ids[] = {994, 995, 1012, 1016, 100};
-  for (int id : ids) {
-    messages_.clear();
-    g_picture.loadName.Set("/pics/test.gif");
-    window.Dispatch(id);
-    ASSERT_EQ(messages_.size(), 1u) << id;
-    EXPECT_EQ(messages_[0].title, "Pixavue");
-    EXPECT_NE(messages_[0].text.find("not available yet"), std::string::npos) << id;
   }
   EXPECT_EQ(g_picture.width, 30);
   EXPECT_TRUE(OperationList().empty());
@@ -1266,6 +1265,295 @@ TEST_F(WorkbenchTest, IconifyAndUnIconifyTheLoadedFile) {
   }
   EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - shown.gif");
   EXPECT_TRUE(messages_.empty());
+}
+
+}  // namespace
+}  // namespace pixavue
+
+// ---- Clipboard, paste-into, printing and options through the real dispatcher ---------------
+
+namespace pixavue {
+namespace {
+
+class WindowDialogsTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    QGuiApplication::clipboard()->clear();
+  }
+  void TearDown() override {
+    QGuiApplication::clipboard()->clear();
+    MainWindowTest::TearDown();
+  }
+  // Questions titled `title` are answered `answer`; every box is recorded.
+  void Answer(const std::string& title, int answer) {
+    platform_.SetMessageHook([this, title, answer](const MessageRequest& r) {
+      messages_.push_back(r);
+      return r.title == title ? answer : r.defaultAnswer;
+    });
+  }
+  // Runs `step` on the next modal dialog once it is open.
+  static void OnNextDialog(std::function<void(QWidget*)> step) {
+    QTimer::singleShot(0, [step = std::move(step)] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      ASSERT_NE(dialog, nullptr);
+      step(dialog);
+    });
+  }
+  static test::RgbImage Shown() {
+    return test::ExpandPicture(g_picture.pixels.data(), g_picture.width, g_picture.height,
+                               g_picture.red, g_picture.green, g_picture.blue);
+  }
+  // The picture laid out at its own size, with the Open File dialog open.
+  MainWindow& Ready(int32_t width = 30, int32_t height = 20) {
+    MainWindow& window = Window();
+    SetPicture(width, height);
+    window.LayoutAndShow();
+    window.Dispatch(kCmdOpen);
+    EXPECT_TRUE(window.openFileDialog()->isVisible());
+    EXPECT_EQ(window.displaySize(), QSize(width, height));
+    return window;
+  }
+};
+
+TEST_F(WindowDialogsTest, CopyThenPasteRoundTripsThePicture) {
+  for (const bool withPalette : {true, false}) {
+    SCOPED_TRACE(withPalette ? "palette copied" : "system colours");
+    MainWindow& window = Ready();
+    Answer("Pixavue Clipboard", withPalette ? kAnswerYes : kAnswerNo);
+    const test::RgbImage original = Shown();
+    Key(Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(LastOperation(), "Copied to clipboard");
+    EXPECT_EQ(test::CountDifferentPixels(Shown(), original), 0);  // the picture keeps its colours
+    messages_.clear();
+    Key(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(OperationList(), std::vector<std::string>{"ClipBoard Paste"});
+    EXPECT_EQ(g_picture.loadName.Get(), "ClipBoard Image");
+    EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - ClipBoard Image");
+    EXPECT_STREQ(g_picture.info.format, "ClipBoard Pasted");
+    EXPECT_STREQ(g_picture.info.resolution, "30 x 20");
+    EXPECT_EQ(window.displaySize(), QSize(30, 20));
+    if (withPalette) {
+      // Our palette came along: the question, and the colours exactly as they were.
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0].text, "A palette was found, should I use it?");
+      EXPECT_EQ(test::CountDifferentPixels(Shown(), original), 0);
+    } else {
+      // The copy was given the system colours (the snapshot the window started with).
+      EXPECT_TRUE(messages_.empty());
+      const std::vector<uint8_t> snapshot = test::ReadFileBytes(g_paths.palette);
+      std::set<std::array<uint8_t, 3>> system;
+      for (size_t i = 0; i + 2 < snapshot.size(); i += 3)
+        system.insert({snapshot[i], snapshot[i + 1], snapshot[i + 2]});
+      for (int i = 0; i < g_picture.colorCount; ++i)
+        EXPECT_TRUE(system.count({g_picture.red[i], g_picture.green[i], g_picture.blue[i]})) << i;
+      EXPECT_GT(test::CountDifferentPixels(Shown(), original), 0);
+    }
+    window_.reset();
+    ClearOperationList();
+  }
+}
+
+TEST_F(WindowDialogsTest, APasteWhileZoomedInEndsTheZoom) {
+  Ready(30, 20);
+  g_selection = SelectionRect{5, 5, 15, 12};
+  Key(Qt::Key_Z);
+  ASSERT_TRUE(g_zoom.zoomed);
+  Answer("Pixavue Clipboard", kAnswerYes);
+  Key(Qt::Key_Insert, Qt::ControlModifier);
+  Key(Qt::Key_Insert, Qt::ShiftModifier);
+  const int32_t width = g_picture.width, height = g_picture.height;
+  ASSERT_EQ(g_picture.loadName.Get(), "ClipBoard Image");
+  // The unzoomed picture belonged to the old picture: it is gone, and Zoom Out does nothing.
+  EXPECT_FALSE(g_zoom.zoomed);
+  EXPECT_FALSE(g_zoom.pixels);
+  Key(Qt::Key_Z, Qt::AltModifier);
+  EXPECT_EQ(g_picture.width, width);
+  EXPECT_EQ(g_picture.height, height);
+  EXPECT_EQ(LastOperation(), "ClipBoard Paste");
+}
+
+TEST_F(WindowDialogsTest, PasteWithAnEmptyClipboardChangesNothing) {
+  Ready();
+  const test::RgbImage original = Shown();
+  Key(Qt::Key_Insert, Qt::ShiftModifier);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].title, "Clipboard Error");
+  EXPECT_EQ(messages_[0].text, "No Bitmap in the Clipboard");
+  EXPECT_EQ(test::CountDifferentPixels(Shown(), original), 0);
+  EXPECT_EQ(g_picture.loadName.Get(), "/pics/test.gif");
+  EXPECT_TRUE(OperationList().empty());
+}
+
+TEST_F(WindowDialogsTest, PasteIntoFromFileCancelledLeavesAllAsItWasAndOkMerges) {
+  test::ScratchDir dir;
+  const std::string white = dir.File("white.pgm");
+  {
+    std::string bytes = "P5\n10 10\n255\n" + std::string(100, '\xff');
+    ASSERT_TRUE(test::WriteFileBytes(white, std::vector<uint8_t>(bytes.begin(), bytes.end())));
+  }
+  MainWindow& window = Ready();
+  const test::RgbImage original = Shown();
+  const std::string folder = CurrentDirectory();
+  const std::string title = platform_.StatusTitle();
+  // Chooses the file in "Pixavue Paste Into From a File", then runs `place` in the placement
+  // dialog, checking what the command set up around it.
+  auto pasteInto = [&](std::function<void(QWidget*)> place) {
+    bool sawPlacement = false;
+    OnNextDialog([&](QWidget* files) {
+      EXPECT_EQ(files->windowTitle(), "Pixavue Paste Into From a File");
+      EXPECT_FALSE(window.openFileDialog()->isVisible());
+      EXPECT_EQ(window.keyTable(), 3);  // busy
+      OnNextDialog([&](QWidget* placement) {
+        sawPlacement = placement->objectName() == QLatin1String("1300");
+        EXPECT_FALSE(g_selection.empty());  // the box on the picture
+        place(placement);
+      });
+      auto* chooser = qobject_cast<QFileDialog*>(files);
+      ASSERT_NE(chooser, nullptr);
+      chooser->selectFile(QString::fromStdString(white));
+      QMetaObject::invokeMethod(chooser, "accept");
+    });
+    window.Dispatch(kCmdPasteIntoFile);
+    EXPECT_TRUE(sawPlacement);
+    EXPECT_TRUE(window.openFileDialog()->isVisible());
+    EXPECT_EQ(CurrentDirectory(), folder);
+    EXPECT_TRUE(WaitFor([&] { return window.keyTable() == 1; }, 2000));
+    EXPECT_TRUE(g_selection.empty());
+  };
+
+  pasteInto([](QWidget* placement) { FindControl<QPushButton>(placement, 2)->click(); });
+  EXPECT_EQ(test::CountDifferentPixels(Shown(), original), 0);
+  EXPECT_EQ(g_picture.colorCount, 16);
+  EXPECT_EQ(g_picture.loadName.Get(), "/pics/test.gif");
+  EXPECT_EQ(platform_.StatusTitle(), title);
+  EXPECT_TRUE(OperationList().empty());
+
+  // A file that is no picture: the reader's question (No), no placement, nothing changed.
+  const std::string notes = dir.File("notes.txt");
+  {
+    const std::string bytes = "just some notes, no picture\n";
+    ASSERT_TRUE(test::WriteFileBytes(notes, std::vector<uint8_t>(bytes.begin(), bytes.end())));
+  }
+  messages_.clear();
+  OnNextDialog([&](QWidget* files) {
+    auto* chooser = qobject_cast<QFileDialog*>(files);
+    ASSERT_NE(chooser, nullptr);
+    chooser->selectFile(QString::fromStdString(notes));
+    QMetaObject::invokeMethod(chooser, "accept");
+  });
+  window.Dispatch(kCmdPasteIntoFile);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "File " + notes + " is of unknown type to me, read as Targa ?");
+  EXPECT_EQ(test::CountDifferentPixels(Shown(), original), 0);
+  EXPECT_EQ(g_picture.loadName.Get(), "/pics/test.gif");
+  EXPECT_EQ(platform_.StatusTitle(), title);
+  EXPECT_TRUE(OperationList().empty());
+  EXPECT_TRUE(WaitFor([&] { return window.keyTable() == 1; }, 2000));
+
+  // OK after one step right (the dialog's key table): the 10 x 10 white square lands at columns
+  // 11..20, rows 5..14 of the 30 x 20 picture (bottom row first).
+  pasteInto([](QWidget* placement) {
+    QTest::keyClick(placement, Qt::Key_L);
+    FindControl<QPushButton>(placement, 1)->click();
+  });
+  EXPECT_EQ(LastOperation(), "ClipBoard Paste Into");
+  EXPECT_EQ(g_picture.loadName.Get(), "/pics/test.gif");
+  auto colour = [](int x, int y) {
+    const uint8_t i = g_picture.pixels[static_cast<size_t>(y) * g_picture.width + x];
+    return std::array<int, 3>{g_picture.red[i], g_picture.green[i], g_picture.blue[i]};
+  };
+  for (const auto& [x, y, pasted] : {std::tuple{11, 5, true}, std::tuple{20, 14, true},
+                                     std::tuple{10, 5, false}, std::tuple{21, 14, false},
+                                     std::tuple{11, 4, false}, std::tuple{20, 15, false}}) {
+    const std::array<int, 3> got = colour(x, y);
+    const int want[3] = {pasted ? 255 : (x % 16) * 16, pasted ? 255 : 255 - (x % 16) * 16,
+                         pasted ? 255 : 100 + x % 16};
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 8) << x << "," << y;
+  }
+}
+
+TEST_F(WindowDialogsTest, PrintToAPdfFileLogsPrintedImage) {
+  test::ScratchDir dir;
+  const std::string pdf = dir.File("out.pdf");
+  MainWindow& window = Ready();
+  bool openHidden = false;
+  OnNextDialog([&](QWidget* widget) {
+    openHidden = !window.openFileDialog()->isVisible();
+    auto* dialog = qobject_cast<PrintDialog*>(widget);
+    ASSERT_NE(dialog, nullptr);
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(pdf));
+    dialog->UsePrinter(std::move(printer));
+    EXPECT_EQ(FindControl<QLabel>(dialog, PrintDialog::kPrinterName)->text().toStdString(), pdf);
+    FindControl<QPushButton>(dialog, PrintDialog::kPrint)->click();
+  });
+  Key(Qt::Key_P, Qt::AltModifier);
+  EXPECT_TRUE(openHidden);
+  EXPECT_TRUE(window.openFileDialog()->isVisible());
+  EXPECT_EQ(LastOperation(), "Printed Image");
+  const std::vector<uint8_t> bytes = test::ReadFileBytes(pdf);
+  ASSERT_GT(bytes.size(), 5u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "%PDF-");
+}
+
+TEST_F(WindowDialogsTest, OptionsApplyPublishesTheBlockAndTheDisplayTakesIt) {
+  MainWindow& window = Ready();
+  ASSERT_EQ(window.sizingMode(), kSizeKeepAspect);
+  const std::shared_ptr<const Settings> before = SettingsSnapshot();
+  bool openHidden = false;
+  OnNextDialog([&](QWidget* notebook) {
+    EXPECT_EQ(notebook->objectName(), "2200");
+    openHidden = !window.openFileDialog()->isVisible();
+    FindControl<QRadioButton>(notebook, 604)->click();  // "Scale, perspective can change"
+    FindControl<QCheckBox>(notebook, 628)->click();     // "Fixed Window Size" on
+    FindControl<QCheckBox>(notebook, 306)->click();     // "Confirm on Delete" off
+    auto* quick = FindControl<QComboBox>(notebook, 310);  // a Quick Dir added
+    quick->setEditText("/");
+    FindControl<QPushButton>(notebook, 312)->click();
+    FindControl<QPushButton>(notebook, 1)->click();  // "Apply"
+  });
+  ASSERT_EQ(before->fixedWindowSize, 0);
+  ASSERT_FALSE(window.fixedWindow());
+  Key(Qt::Key_O, Qt::AltModifier);
+  EXPECT_TRUE(openHidden);
+  EXPECT_EQ(window.sizingMode(), kSizeStretch);
+  EXPECT_TRUE(window.fixedWindow());
+  EXPECT_EQ(SettingsSnapshot()->fixedWindowSize, 1);
+  EXPECT_EQ(FindControl<QComboBox>(window.openFileDialog(), 310)->findText("/"), 0);
+  EXPECT_EQ(SettingsSnapshot()->windowSizing, kSizeStretch);
+  EXPECT_EQ(SettingsSnapshot()->confirmOnDelete, 0);
+  EXPECT_EQ(before->windowSizing, kSizeKeepAspect);  // a worker's snapshot stays as it was
+  // The Open File dialog is back, with the new option.
+  EXPECT_TRUE(window.openFileDialog()->isVisible());
+  EXPECT_FALSE(FindControl<QCheckBox>(window.openFileDialog(), 306)->isChecked());
+
+  // Cancel changes nothing.
+  OnNextDialog([](QWidget* notebook) {
+    FindControl<QRadioButton>(notebook, 603)->click();
+    FindControl<QPushButton>(notebook, 2)->click();
+  });
+  window.Dispatch(kCmdOptions);
+  EXPECT_EQ(window.sizingMode(), kSizeStretch);
+  EXPECT_EQ(SettingsSnapshot()->windowSizing, kSizeStretch);
+}
+
+TEST_F(WindowDialogsTest, OptionsDuringASlideShowOpenItsOptions) {
+  Ready();
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(g_slidePlayerSlot.Start([&](WorkerControl&) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }));
+  QString seen;
+  OnNextDialog([&](QWidget* dialog) {
+    seen = dialog->objectName();
+    FindControl<QPushButton>(dialog, 1)->click();
+  });
+  Key(Qt::Key_O, Qt::AltModifier);
+  release = true;
+  EXPECT_TRUE(g_slidePlayerSlot.Wait(std::chrono::seconds(5)));
+  EXPECT_EQ(seen, "520");
 }
 
 }  // namespace
