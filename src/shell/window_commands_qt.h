@@ -2,8 +2,6 @@
 // is OnWindow. The main window runs them (MainWindow::RunWindowCommand).
 #pragma once
 
-#include <QWidget>
-
 #include <vector>
 
 #include "core/command_ids.h"
