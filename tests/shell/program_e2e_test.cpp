@@ -213,7 +213,7 @@ TEST_F(ProgramOnXvfb, EndsWhenItsWindowIsDestroyedFromOutside) {
     WaitUntil([&] {
       window = X("search --onlyvisible --name '^Pixavue V1.22a$'");
       return !window.empty() && window.find('\n') == std::string::npos;
-    });
+    }, 30s);  // a loaded machine (a sanitizer build beside other work) can be slow to map it
     return window;
   };
   std::string window = findWindow();
