@@ -22,6 +22,11 @@
 #endif
 #ifdef PIXAVUE_THREAD_CHECKER
 #include <sanitizer/tsan_interface.h>
+// The thread checker's own annotations (its runtime defines them).
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
 #endif
 
 namespace pixavue {
@@ -53,6 +58,22 @@ inline void TakeOver(const void* event) {
   __tsan_acquire(const_cast<void*>(event));
 #else
   (void)event;
+#endif
+}
+
+// Posts `event` after handing it over. The thread's list of posted events, which postEvent
+// changes, is guarded by Qt's lock too; the checker sees the list's copies (memmove) but not
+// the lock, so in its build the posting thread's accesses inside postEvent are left out.
+void PostHandedOver(QObject* receiver, QEvent* event) {
+  HandOver(event);
+#ifdef PIXAVUE_THREAD_CHECKER
+  AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+  AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+#endif
+  QCoreApplication::postEvent(receiver, event);
+#ifdef PIXAVUE_THREAD_CHECKER
+  AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+  AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
 #endif
 }
 
@@ -102,9 +123,7 @@ void PostToGuiThread(std::function<void()> work) {
     made->moveToThread(app->thread());
     return made;
   }();
-  auto* event = new WorkEvent(std::move(work));
-  HandOver(event);
-  QCoreApplication::postEvent(receiver, event);
+  PostHandedOver(receiver, new WorkEvent(std::move(work)));
 }
 
 QtPlatform::QtPlatform() = default;
@@ -117,9 +136,7 @@ bool QtPlatform::event(QEvent* event) {
 }
 
 void QtPlatform::Post(std::function<void()> work) {
-  auto* event = new WorkEvent(std::move(work));
-  HandOver(event);
-  QCoreApplication::postEvent(this, event);
+  PostHandedOver(this, new WorkEvent(std::move(work)));
 }
 
 void QtPlatform::SetMessageHook(MessageHook hook) {

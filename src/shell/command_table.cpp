@@ -69,9 +69,9 @@ std::vector<CommandSpec> BuildTable() {
        .keyText = "Print", .help = kHelpPrint, .scriptWord = "print", .run = OnWindow},
       {.id = kCmdIconify, .menu = L::kFiles, .text = "Iconify\tCtrl+I",
        .keys = {{"Ctrl+I", {1}}}, .keyText = "Iconify: make the picture the file's icon",
-       .help = kHelpIconify, .scriptWord = "iconify", .run = NotAvailableYet},
+       .help = kHelpIconify, .scriptWord = "iconify", .run = IconifyLoadedFileCommand},
       {.id = kCmdUnIconify, .menu = L::kFiles, .text = "UnIconify", .help = kHelpIconify,
-       .scriptWord = "uniconify", .run = NotAvailableYet},
+       .scriptWord = "uniconify", .run = UnIconifyLoadedFileCommand},
       {.id = kCmdPipes, .menu = L::kFiles, .text = "Pipe Me Baby", .help = kHelpPipes,
        .run = OnWindow},
 
@@ -93,7 +93,7 @@ std::vector<CommandSpec> BuildTable() {
       {.menu = L::kEdit, .opens = L::kColors, .text = "Colors"},
       {.id = kCmdColorControlCenter, .menu = L::kColors, .text = "Control Center\tAlt+C",
        .keys = {{"Alt+C", {1, 4}}}, .keyText = "Colour Control Center",
-       .help = kHelpColorManipulations, .run = NotAvailableYet},
+       .help = kHelpColorManipulations, .run = OnWindow},
       {.id = kCmdBwDither, .menu = L::kColors, .text = "BW Dither", .help = kHelpBwDither,
        .scriptWord = "bw_dither", .run = BwDitherCommand},
       {.id = kCmdReduceColors, .menu = L::kColors, .text = "Reduce Colors",
@@ -146,7 +146,7 @@ std::vector<CommandSpec> BuildTable() {
        .keys = {{"Ctrl+C", {1, 4}}}, .keyText = "Auto crop with a custom value",
        .help = kHelpCustomCrop, .run = OnWindow},
       {.id = kCmdSmooth, .menu = L::kEdit, .text = "Smooth", .help = kHelpSmooth,
-       .run = NotAvailableYet},
+       .run = OnWindow},
 
       // ---- "Manipulations" -----------------------------------------------------------------
       {.id = kCmdManipulationsMenu, .menu = L::kTop, .opens = L::kManipulations,

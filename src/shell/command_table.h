@@ -4,7 +4,7 @@
 // page and the "not available yet" answers are made from these rows; DispatchCommand runs them.
 //
 // Adding a command: a row in command_table.cpp (in the menu order when it is a menu item) and a
-// handler that returns what happens next (shell/command_handlers.h; a command that needs
+// handler that returns what happens next (shell/commands.h; a command that needs
 // windows names OnWindow and gets its handler in shell/window_commands_qt.cpp).
 #pragma once
 

@@ -15,6 +15,7 @@
 #include "shell/display.h"
 #include "shell/loader.h"
 #include "transform/crop.h"
+#include "transform/file_icon.h"
 #include "transform/flip_rotate.h"
 #include "transform/picture_commands.h"
 
@@ -80,6 +81,10 @@ CommandOutcome QuitCommand(const CommandContext&) {
 CommandOutcome RelayoutCommand(const CommandContext&) {
   return Outcome("", DisplayUpdate::kRelayout);
 }
+
+CommandOutcome IconifyLoadedFileCommand(const CommandContext& c) { return IconifyCommand(c.View()); }
+
+CommandOutcome UnIconifyLoadedFileCommand(const CommandContext&) { return UnIconifyCommand(); }
 
 CommandOutcome FixedResizeCommand(const CommandContext& c) {
   return ResizeCommand(static_cast<FixedResize>(c.arg()), c.View());

@@ -18,6 +18,10 @@ CommandOutcome LoadFileCommand(const CommandContext& c);
 CommandOutcome BatchConvertCommand(const CommandContext& c);
 CommandOutcome QuitCommand(const CommandContext& c);
 CommandOutcome RelayoutCommand(const CommandContext& c);
+// "Iconify" and "UnIconify" on the file named by the load name (the icon is made of the part
+// under the selection, if any).
+CommandOutcome IconifyLoadedFileCommand(const CommandContext& c);
+CommandOutcome UnIconifyLoadedFileCommand(const CommandContext& c);
 
 // Picture geometry: arg is the FixedResize, the auto-crop mode, 1 for a vertical flip, 1 for
 // a counter-clockwise rotation.

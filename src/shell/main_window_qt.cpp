@@ -153,6 +153,9 @@ MainWindow::MainWindow(QtPlatform* platform)
   });
 
   platform_->SetMainWindow(this);
+  // The platform's title is the window's from the start, so that whoever puts a title back
+  // (smoothing, the rubber band, Iconify) puts this one back.
+  platform_->SetStatusTitle(kProgramTitle);
   SetScriptStarter([this](const std::string& path) { return StartScript(*this, path); });
   // A window destroyed by a window manager or another program: the program ends as if it
   // had been closed.

@@ -26,6 +26,7 @@
 #include "core/pixel_ops.h"
 #include "settings/save_format_words.h"
 #include "settings/settings.h"
+#include "transform/file_icon.h"
 #include "transform/resize.h"
 
 namespace pixavue {
@@ -213,6 +214,14 @@ int SavePicture(const SaveJob& job, const Settings& saveOptions) {
     BlackFirst(copy);
     // A stop asked for meanwhile is met by the writer at its first row.
     result = CallWriter(job.path, copy, options, compression);
+    // "Iconify": the icon is made from the copy just written, in the picture's bottom-row-first
+    // order. Only a file that was written gets one.
+    if (result == kWriteOk && options.iconifyOnSave && !StopSignalled()) {
+      if (!SaveFormatBottomUp(options.saveFormat))
+        FlipPicture(copy.pixels.data(), copy.width, copy.height, 1);
+      IconifyFile(job.path, copy.width, copy.height, copy.colorCount, copy.red, copy.green,
+                  copy.blue, copy.pixels.data());
+    }
   }
   copy.pixels.Reset();
 

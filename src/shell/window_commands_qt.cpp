@@ -1,10 +1,14 @@
 #include "shell/window_commands_qt.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
 #include <QWindow>
 
 #include <cstring>
+#include <optional>
 
 #include "automation/clipboard_qt.h"
 #include "browse/open_file_dialog_qt.h"
@@ -12,10 +16,12 @@
 #include "core/app_paths.h"
 #include "core/save_state.h"
 #include "core/thread_slots.h"
+#include "platform/platform_qt.h"
 #include "print/print_dialog_qt.h"
 #include "settings/options_notebook_qt.h"
 #include "settings/settings.h"
 #include "shell/automation_qt.h"
+#include "shell/command_table.h"
 #include "shell/commands.h"
 #include "shell/display.h"
 #include "shell/help_qt.h"
@@ -24,10 +30,12 @@
 #include "shell/loader.h"
 #include "shell/main_window_qt.h"
 #include "shell/menus_qt.h"
+#include "transform/color_manipulation_dialog_qt.h"
 #include "transform/crop_dialog_qt.h"
 #include "transform/picture_commands.h"
 #include "transform/reduce_colors_dialog_qt.h"
 #include "transform/resize_dialog_qt.h"
+#include "transform/smooth_dialog_qt.h"
 
 namespace pixavue {
 
@@ -38,6 +46,54 @@ using Row = const CommandSpec&;
 CommandOutcome Logged(const char* log) {
   CommandOutcome outcome;
   outcome.log = log;
+  return outcome;
+}
+
+// The display palette made from the picture's palette, and the display rebuilt.
+void Recolour() {
+  CommandOutcome redraw;
+  redraw.update = DisplayUpdate::kRecolour;
+  ApplyCommandOutcome(redraw);
+}
+
+// "Smooth": the "Smoothing" dialog, then the smoothing on its worker. The Open File dialog steps
+// aside while it runs; when it ends the display is rebuilt, from the new picture or from the
+// old one that a stopped smoothing leaves as it was. Only a smoothing that replaced the picture
+// is logged.
+CommandOutcome Smooth(MainWindow& w) {
+  const std::optional<SmoothingChoice> choice = RunSmoothingDialog(&w, w.HelpHook());
+  if (!choice) return {};
+  QPointer<OpenFileDialog> open = w.openFileDialog();
+  const bool openWasVisible = open->isVisible();
+  const bool started = StartSmoothing(choice->ThreadFactor(), [open, openWasVisible](
+                                                                  SmoothStatus status) {
+    // On the worker: the dialog comes back first, then the worker waits for the redraw.
+    if (status == SmoothStatus::kDone) AddOperation("Smoothed Image");
+    if (openWasVisible)
+      PostToGuiThread([open] {
+        if (open) open->show();
+      });
+    Recolour();
+  });
+  if (started && openWasVisible) open->hide();
+  return {};
+}
+
+// "Control Center": the colour workbench, with the Open File and information windows out of
+// the way while it is open. Its outcome: "Color Manipulations" when its changes were kept, and
+// in any case the display palette and the display rebuilt.
+CommandOutcome ColorControlCenter(MainWindow& w) {
+  CommandOutcome outcome;
+  WindowShelter open(w.openFileDialog());
+  WindowShelter info(w.infoWindow());
+  ColorManipulationHooks hooks;
+  hooks.recolour = Recolour;
+  hooks.showMainWindow = [&w](bool visible) { w.setVisible(visible); };
+  hooks.showHelp = w.HelpHook();
+  const QScreen* screen = w.screen();
+  outcome = RunColorManipulations(&w, std::move(hooks), screen ? screen->geometry().width() : 0);
+  // However the workbench was closed (minimised, say), the main window is back.
+  if (!w.isVisible()) w.show();
   return outcome;
 }
 
@@ -186,6 +242,8 @@ const std::vector<WindowCommand> kWindowCommands = {
     {kCmdCustomCrop,
      [](MainWindow& w, Row) { return RunCustomCropping(&w, w.View(), w.HelpHook()); }},
     {kCmdReduceColors, [](MainWindow& w, Row) { return RunReduceColors(&w, w.HelpHook()); }},
+    {kCmdSmooth, [](MainWindow& w, Row) { return Smooth(w); }},
+    {kCmdColorControlCenter, [](MainWindow& w, Row) { return ColorControlCenter(w); }},
     {kCmdImageInfo,
      [](MainWindow& w, Row) {
        w.infoWindow()->ShowAndActivate();

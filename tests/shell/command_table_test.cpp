@@ -152,15 +152,15 @@ TEST_F(DispatchTest, PictureCommandsRunWithTheirArgumentsAndSubmenusRunTheirFirs
 TEST_F(DispatchTest, WindowCommandsGoToTheHostAndIdsWithoutAnActionDoNothing) {
   SetPicture();
   for (int id : {101, 950, 966, 974, 967, 984, 985, 997, 989, 998, 1001, 1040, 1042, 1019, 1002,
-                 601, 603, 604, 602})
+                 601, 603, 604, 602, 962, 1021})
     DispatchCommand(id, &host_);
   EXPECT_EQ(host_.ran, (std::vector<int>{101, 950, 966, 974, 967, 984, 985, 997, 989, 998, 1001,
-                                         1040, 1042, 1019, 1002, 601, 603, 604, 602}));
+                                         1040, 1042, 1019, 1002, 601, 603, 604, 602, 962, 1021}));
   // Without a main window they do nothing.
   DispatchCommand(kCmdSave);
   // Submenus without an action, other windows' ids, unknown ids.
   for (int id : {952, 999, 1038, 600, 0, 314, 1004, 1014, 1018, 42, -1}) DispatchCommand(id, &host_);
-  EXPECT_EQ(host_.ran.size(), 19u);
+  EXPECT_EQ(host_.ran.size(), 21u);
   EXPECT_TRUE(platform_.Messages().empty());
   EXPECT_TRUE(OperationList().empty());
   EXPECT_EQ(platform_.Layouts(), 0);
@@ -168,20 +168,12 @@ TEST_F(DispatchTest, WindowCommandsGoToTheHostAndIdsWithoutAnActionDoNothing) {
   EXPECT_EQ(g_picture.width, 30);
 }
 
-TEST(CommandTable, FeaturesStillToComeNameThemselves) {
+// Every feature has come: no row answers "not available yet" any more.
+TEST(CommandTable, NoRowIsLeftUnavailable) {
   std::set<int> unavailable;
   for (const CommandSpec& row : CommandTable())
     if (IsUnavailableCommand(row.id)) unavailable.insert(row.id);
-  EXPECT_EQ(unavailable, (std::set<int>{110, 962, 1021, 1024, 1041}));
-  const std::pair<int, const char*> texts[] = {
-      {110, "UnIconify"},  // the "Files" submenu's own id runs "UnIconify"
-      {1024, "Iconify"},
-      {1021, "Control Center"},
-  };
-  for (const auto& [id, name] : texts)
-    EXPECT_EQ(UnavailableText(id),
-              "\"" + std::string(name) + "\" is not available yet in this version of Pixavue.")
-        << id;
+  EXPECT_EQ(unavailable, std::set<int>{});
 }
 
 // The words of the script language that send a command are the table's: each is spelt as the

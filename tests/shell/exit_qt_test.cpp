@@ -4,19 +4,24 @@
 // and a first start whose table build runs while the file named on the command line loads.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/command_ids.h"
 #include "core/picture.h"
 #include "core/thread_slots.h"
 #include "platform/platform_qt.h"
@@ -188,6 +193,56 @@ TEST_F(ProgramExitTest, FirstStartWithTheTableBuildStillShowsTheNamedFile) {
       },
       ::testing::ExitedWithCode(0), "file shown\nreturned 0\n");
   EXPECT_FALSE(std::ifstream(dir_.File("Pixavue.dth")).good());  // stopped before it was done
+}
+
+// The program ends while the colour workbench is open, after an operation or while its FS
+// Dither runs: the dither stops, the program ends with code 0 and the workbench's backup file
+// is gone.
+TEST_F(ProgramExitTest, EndingWithTheColourWorkbenchOpenLeavesNoBackup) {
+  ASSERT_EQ(LoadSettings(ini_, 1), 0);  // the defaults: the load quantizes only
+  ASSERT_TRUE(test::WriteFileBytes(dir_.File("Pixavue.pal"), std::vector<uint8_t>(768, 0x40)));
+  const std::string picture = dir_.File("workbench.bmp");
+  ASSERT_TRUE(WriteTrueColorBmp(picture, 1500, 1500));  // no dither table: a slow full search
+  const std::string temp = dir_.File("temp");
+  ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+  auto backups = [&temp] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp))
+      count += entry.path().filename().string().rfind("Pixavue", 0) == 0;
+    return count;
+  };
+  for (const bool dithering : {false, true}) {
+    SCOPED_TRACE(dithering ? "while dithering" : "after BW Dither");
+    EXPECT_EXIT(
+        {
+          setenv("TEMP", temp.c_str(), 1);
+          ProgramPlatform().SetMessageHook([](const MessageRequest& r) {
+            return r.title == "Duh?" ? kAnswerYes : r.defaultAnswer;
+          });
+          int step = 0;
+          RunAsMain(picture, [&] {
+            QWidget* window = MainWindowWidget();
+            if (!window || (step == 0 && !window->isVisible())) return;
+            QWidget* bench = QApplication::activeModalWidget();
+            auto press = [bench](const char* id) {
+              if (auto* b = bench->findChild<QAbstractButton*>(id)) b->click();
+            };
+            if (step == 0 && !g_loadSlot.Busy() && !g_loading && g_picture.width == 1500) {
+              step = 1;
+              CurrentPlatform().PostCommand(kCmdColorControlCenter);
+            } else if (step == 1 && bench && bench->windowTitle() == "Pixavue Color Manipulations") {
+              step = 2;
+              press(dithering ? "1426" : "1422");
+            } else if (step == 2 && (!dithering || g_systemColorSlot.Busy())) {
+              step = 3;
+              std::fprintf(stderr, "backups %d\n", backups());
+              window->close();
+            }
+          });
+        },
+        ::testing::ExitedWithCode(0), "backups 1\nreturned 0\n");
+    EXPECT_EQ(backups(), 0);
+  }
 }
 
 }  // namespace

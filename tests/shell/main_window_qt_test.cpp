@@ -22,6 +22,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <sys/xattr.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -56,6 +59,7 @@
 #include "shell/menus_qt.h"
 #include "support/test_support.h"
 #include "support/qt_application.h"
+#include "transform/file_icon.h"
 
 namespace pixavue {
 namespace {
@@ -624,22 +628,13 @@ TEST_F(MainWindowTest, CommandsWithoutARectangleSayWhatIsMissing) {
   EXPECT_TRUE(OperationList().empty());
 }
 
-TEST_F(MainWindowTest, FeaturesStillToComeAnswerWithABox) {
+TEST_F(MainWindowTest, ShowPipeAndScriptControlsDoNothingWhileNoneRuns) {
   MainWindow& window = Window();
   SetPicture(30, 20);
   // The controls of a show, a pipe or a script do nothing while none runs.
   for (int id : {986, 987, 1026, 1027, 1039, 1037}) {
     window.Dispatch(id);
     EXPECT_TRUE(messages_.empty()) << id;
-  }
-  const int ids[] = {962, 1021, 1024, 1041};
-  for (int id : ids) {
-    messages_.clear();
-    g_picture.loadName.Set("/pics/test.gif");
-    window.Dispatch(id);
-    ASSERT_EQ(messages_.size(), 1u) << id;
-    EXPECT_EQ(messages_[0].title, "Pixavue");
-    EXPECT_NE(messages_[0].text.find("not available yet"), std::string::npos) << id;
   }
   EXPECT_EQ(g_picture.width, 30);
   EXPECT_TRUE(OperationList().empty());
@@ -1054,6 +1049,222 @@ TEST_F(MainWindowTest, ALargeJpegShowsAPreviewUntilItsPictureIsThere) {
     }
     g_loadCancel = false;
   }
+}
+
+}  // namespace
+}  // namespace pixavue
+
+// ---- Smoothing, the colour workbench and file icons, through the dispatcher --------------------
+
+namespace pixavue {
+namespace {
+
+class WorkbenchTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    // "FS Dither"'s question is answered Yes; every box is still recorded.
+    platform_.SetMessageHook([this](const MessageRequest& r) {
+      messages_.push_back(r);
+      return r.title == "Duh?" ? kAnswerYes : r.defaultAnswer;
+    });
+  }
+  void TearDown() override {
+    g_smoothingSlot.Wait(std::chrono::seconds(60));
+    MainWindowTest::TearDown();
+  }
+  static std::vector<uint8_t> Pixels() { return test::PicturePixels(); }
+  static std::vector<uint8_t> Palette() { return test::PicturePalette(); }
+  // The workbench's backup files in the temporary folder.
+  std::vector<std::string> Backups() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_.path()))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+  static void Click(QWidget* dialog, int id) {
+    ASSERT_NE(dialog, nullptr);
+    auto* button = FindControl<QAbstractButton>(dialog, id);
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_TRUE(button->isEnabled()) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  // The drawn bitmap shows the picture's pixels in its colours (at the picture's own size).
+  void ExpectDisplayShowsPicture() {
+    const QImage& shown = Window().client()->bitmap();
+    ASSERT_EQ(shown.size(), QSize(g_picture.width, g_picture.height));
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const uint8_t i = g_picture.pixels[(g_picture.height - 1 - y) * g_picture.width + x];
+        ASSERT_EQ(shown.pixel(x, y), qRgb(g_picture.red[i], g_picture.green[i], g_picture.blue[i]))
+            << x << "," << y;
+      }
+  }
+
+  test::ScratchDir temp_, cache_;
+  test::ScopedEnv tempEnv_{"TEMP", temp_.path()};
+  test::ScopedEnv cacheEnv_{"XDG_CACHE_HOME", cache_.path()};
+};
+
+TEST_F(WorkbenchTest, SmoothAsksThenSmoothsOnItsWorkerAndRedraws) {
+  MainWindow& window = Window();
+  SetPicture(40, 30);
+  window.LayoutAndShow();
+  window.Dispatch(101);
+  const std::vector<uint8_t> pixels = Pixels();
+  const auto redAt = [](int32_t x) { return g_picture.red[g_picture.pixels[x]]; };
+  ASSERT_EQ(redAt(16), 0);
+
+  QTimer::singleShot(0, [] { Click(QApplication::activeModalWidget(), 2); });
+  window.Dispatch(962);
+  EXPECT_FALSE(g_smoothingSlot.Busy());
+  EXPECT_TRUE(OperationList().empty());
+  EXPECT_EQ(Pixels(), pixels);
+
+  QTimer::singleShot(0, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), QString("1800"));
+    FindControl<QSpinBox>(dialog, 1803)->setValue(0);  // a pure 3 x 3 mean
+    Click(dialog, 1);
+  });
+  window.Dispatch(962);
+  EXPECT_FALSE(window.openFileDialog()->isVisible());  // out of the way while it runs
+  ASSERT_TRUE(WaitFor([] { return !g_smoothingSlot.Busy(); }));
+  EXPECT_EQ(OperationList(), std::vector<std::string>{"Smoothed Image"});
+  // The stripes wrap from colour 15 to 0 every 16 columns: the mean there is a new colour.
+  EXPECT_EQ(redAt(16), (240 + 0 + 16) / 3);
+  EXPECT_TRUE(WaitFor([&] { return window.openFileDialog()->isVisible(); }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return window.keyTable() == 1; }, 2000));
+  ExpectDisplayShowsPicture();
+}
+
+TEST_F(WorkbenchTest, AStoppedSmoothingKeepsTheOldPicture) {
+  MainWindow& window = Window();
+  SetPicture(3000, 2000);
+  window.LayoutAndShow();
+  const std::vector<uint8_t> pixels = Pixels(), palette = Palette();
+  QTimer::singleShot(0, [] { Click(QApplication::activeModalWidget(), 1); });
+  window.Dispatch(962);
+  g_smoothingSlot.RequestStop();  // as the end of the program does
+  ASSERT_TRUE(WaitFor([] { return !g_smoothingSlot.Busy(); }));
+  EXPECT_EQ(Pixels(), pixels);
+  EXPECT_EQ(Palette(), palette);
+  EXPECT_EQ(g_picture.colorCount, 16);
+  EXPECT_TRUE(OperationList().empty());  // nothing was smoothed
+  EXPECT_TRUE(WaitFor([&] { return window.keyTable() == 1; }, 2000));
+  EXPECT_EQ(window.windowTitle(), QString("Pixavue V1.22a"));
+}
+
+// Every way out of the workbench removes its backup; only "Make it So" keeps the changes and
+// logs them; the windows it put aside come back and the display shows the picture as it is.
+TEST_F(WorkbenchTest, ControlCenterLeavesNoBackupHoweverItCloses) {
+  struct Way {
+    const char* name;
+    int operation;  // Grayscale, BW Dither or Distance Method first
+    std::function<void(QWidget*)> close;
+  };
+  const Way ways[] = {
+      {"Make it So", 1423, [](QWidget* d) { Click(d, 1); }},
+      {"Forget It", 1422, [](QWidget* d) { Click(d, 2); }},
+      {"Esc", 1423, [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+      {"window close", 1429, [](QWidget* d) { d->close(); }},
+  };
+  MainWindow& window = Window();
+  const QString layout = window.screen()->geometry().width() == 800 ? "2000" : "1400";
+  for (const Way& way : ways) {
+    SetPicture(40, 30);
+    window.LayoutAndShow();
+    window.Dispatch(101);
+    window.Dispatch(984);
+    const std::vector<uint8_t> pixels = Pixels(), palette = Palette();
+    ClearOperationList();
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* d = QApplication::activeModalWidget();
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->objectName(), layout);
+      EXPECT_FALSE(window.openFileDialog()->isVisible());
+      EXPECT_FALSE(window.infoWindow()->isVisible());
+      EXPECT_EQ(Backups().size(), 1u);
+      Click(d, way.operation);
+      EXPECT_NE(Palette(), palette);
+      way.close(d);
+      ran = true;
+    });
+    window.Dispatch(1021);
+    ASSERT_TRUE(ran) << way.name;
+    EXPECT_TRUE(Backups().empty()) << way.name;
+    EXPECT_TRUE(window.openFileDialog()->isVisible()) << way.name;
+    EXPECT_TRUE(window.infoWindow()->isVisible()) << way.name;
+    if (std::string(way.name) == "Make it So") {
+      EXPECT_EQ(OperationList(), std::vector<std::string>{"Color Manipulations"});
+      EXPECT_NE(Palette(), palette);
+    } else {
+      EXPECT_TRUE(OperationList().empty()) << way.name;
+      EXPECT_EQ(Pixels(), pixels) << way.name;
+      EXPECT_EQ(Palette(), palette) << way.name;
+      EXPECT_EQ(g_picture.colorCount, 16) << way.name;
+    }
+    ExpectDisplayShowsPicture();
+  }
+}
+
+TEST_F(WorkbenchTest, CancelDitherMidRunRestoresThePicture) {
+  MainWindow& window = Window();
+  SetPicture(1500, 1500);  // no dither table: the full search, slow enough to stop half-way
+  window.LayoutAndShow();
+  const std::vector<uint8_t> pixels = Pixels(), palette = Palette();
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    Click(d, 1426);  // FS Dither
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_systemColorSlot.Busy(); }, 5000));
+    QTest::qWait(50);
+    Click(d, 1428);  // Cancel Dither: the worker has ended when it returns
+    EXPECT_FALSE(g_systemColorSlot.Busy());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(Pixels(), pixels);
+    Click(d, 1);
+    ran = true;
+  });
+  window.Dispatch(1021);
+  ASSERT_TRUE(ran);
+  ASSERT_FALSE(messages_.empty());  // then the note that there is no dither table
+  EXPECT_EQ(messages_[0].title, "Duh?");
+  EXPECT_EQ(messages_[0].text, "Dithering Takes a Loooong Time, Go Ahead?");
+  EXPECT_EQ(Pixels(), pixels);
+  EXPECT_EQ(Palette(), palette);
+  EXPECT_EQ(g_picture.colorCount, 16);
+  EXPECT_TRUE(Backups().empty());
+}
+
+// The icon attribute's size, -1 when the file has none.
+ssize_t IconAttributeSize(const std::string& file) {
+  return getxattr(file.c_str(), "user.pixavue.icon", nullptr, 0);
+}
+
+TEST_F(WorkbenchTest, IconifyAndUnIconifyTheLoadedFile) {
+  MainWindow& window = Window();
+  SetPicture(40, 30);
+  const std::string file = temp_.File("shown.gif");
+  ASSERT_TRUE(test::WriteFileBytes(file, {'G', 'I', 'F'}));
+  g_picture.loadName.Set(file);
+  platform_.SetStatusTitle("Pixavue V1.22a - shown.gif");
+  const std::string thumbnail = ThumbnailPath(FileUri(file));
+  for (int uniconify : {1041, 110}) {
+    ClearOperationList();
+    Key(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(IconAttributeSize(file), kIconBlockSize);
+    EXPECT_EQ(access(thumbnail.c_str(), F_OK), 0);
+    window.Dispatch(uniconify);
+    EXPECT_EQ(IconAttributeSize(file), -1) << uniconify;
+    EXPECT_NE(access(thumbnail.c_str(), F_OK), 0) << uniconify;
+    EXPECT_EQ(OperationList(), (std::vector<std::string>{"Iconified File", "UnIconified File"}));
+  }
+  EXPECT_EQ(platform_.StatusTitle(), "Pixavue V1.22a - shown.gif");
+  EXPECT_TRUE(messages_.empty());
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "shell/save_worker.h"
 
+#include <sys/xattr.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include "formats/writer.h"
 #include "settings/settings.h"
 #include "shell/loader.h"
+#include "transform/file_icon.h"
 #include "support/test_support.h"
 
 namespace pixavue {
@@ -364,6 +369,46 @@ TEST_F(SaveWorkerTest, TakingThePictureWritesTheSameFileAsCopyingIt) {
     EXPECT_EQ(test::ReadFileBytes(taking.path), test::ReadFileBytes(copying.path));
     g_picture.pixels = Block::Allocate(35);
   }
+}
+
+// "Iconify" on: the file just written gets the icon of the picture, the right way up whether
+// the format stores rows top first or bottom first; a failed write gets none, nor does a save
+// with the box off.
+TEST_F(SaveWorkerTest, IconifyGivesTheWrittenFileTheIconOfThePicture) {
+  const test::ScopedEnv cache("XDG_CACHE_HOME", dir_.File("cache"));
+  // Black and white only (two of each), so the icon's dither has one answer whatever its seed;
+  // white in the upper left and in the lower right but for the bottom row.
+  const uint8_t shades[4] = {0, 255, 255, 0};
+  for (int i = 0; i < 4; ++i) g_picture.red[i] = g_picture.green[i] = g_picture.blue[i] = shades[i];
+  const std::vector<uint8_t> want = BuildIconBlock(g_picture.pixels.data(), 7, 5, g_picture.red,
+                                                   g_picture.green, g_picture.blue, 1);
+  ASSERT_EQ(want.size(), static_cast<size_t>(kIconBlockSize));
+  auto attribute = [](const std::string& path) {
+    std::vector<uint8_t> value(kIconBlockSize + 16);
+    const ssize_t n = getxattr(path.c_str(), kIconAttribute, value.data(), value.size());
+    value.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    return value;
+  };
+  options_.iconifyOnSave = 1;
+  for (const char* word : {"gif", "windoze", "tiff_lzw"}) {
+    SCOPED_TRACE(word);
+    ASSERT_TRUE(ApplySaveFormatWord(word, options_));
+    const std::string path = dir_.File(std::string("icon-") + word);
+    ASSERT_EQ(SavePicture({path}, options_), 0);
+    const std::vector<uint8_t> got = attribute(path);
+    if (got.empty() && (errno == ENOTSUP || errno == EOPNOTSUPP))
+      GTEST_SKIP() << "the scratch folder takes no user attributes";
+    EXPECT_TRUE(got == want);
+    EXPECT_EQ(access(ThumbnailPath(FileUri(path)).c_str(), F_OK), 0);
+  }
+  EXPECT_TRUE(platform_.Messages().empty());
+
+  options_.iconifyOnSave = 0;
+  ASSERT_EQ(SavePicture({dir_.File("plain.gif")}, options_), 0);
+  EXPECT_TRUE(attribute(dir_.File("plain.gif")).empty());
+  options_.iconifyOnSave = 1;
+  EXPECT_NE(SavePicture({dir_.File("no-folder/out.gif")}, options_), 0);
+  EXPECT_EQ(MessageTexts("Viewer").size(), 0u);  // no icon was tried for the missing file
 }
 
 }  // namespace

@@ -203,6 +203,33 @@ std::string DeviceForTest(const std::string& dir, const std::string& kind) {
   return {};
 }
 
+std::vector<uint8_t> PicturePixels() {
+  return {g_picture.pixels.data(), g_picture.pixels.data() + g_picture.pixels.size()};
+}
+
+std::vector<uint8_t> PicturePalette() {
+  std::vector<uint8_t> p(g_picture.red, g_picture.red + 256);
+  p.insert(p.end(), g_picture.green, g_picture.green + 256);
+  p.insert(p.end(), g_picture.blue, g_picture.blue + 256);
+  return p;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) {
+    hadOld_ = true;
+    old_ = old;
+  }
+  setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (hadOld_) {
+    setenv(name_.c_str(), old_.c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
 ScratchDir::ScratchDir() {
   std::string base = std::filesystem::temp_directory_path().string() + "/pixavue-testXXXXXX";
   std::vector<char> buf(base.begin(), base.end());

@@ -71,6 +71,24 @@ class ScratchDir {
   std::string path_;
 };
 
+// The current picture's pixels and its palette (red, green, blue, 256 entries each), copied.
+std::vector<uint8_t> PicturePixels();
+std::vector<uint8_t> PicturePalette();
+
+// Sets an environment variable for the life of the object and puts the old value (or its
+// absence) back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_, old_;
+  bool hadOld_ = false;
+};
+
 // A character device for writer tests: a node made with mknod in `dir` (as root, so that a
 // faulty writer could only ever replace this copy, never the system's own device), else the
 // system's device when an ordinary user runs the tests (it cannot replace anything in /dev).

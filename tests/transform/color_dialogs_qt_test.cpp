@@ -84,15 +84,8 @@ class ColorDialogsTest : public test::PixavueTest {
     hooks.confirmFsDither = [] { return true; };
     return hooks;
   }
-  static std::vector<uint8_t> Pixels() {
-    return {g_picture.pixels.data(), g_picture.pixels.data() + g_picture.pixels.size()};
-  }
-  static std::vector<uint8_t> Palette() {
-    std::vector<uint8_t> p(g_picture.red, g_picture.red + 256);
-    p.insert(p.end(), g_picture.green, g_picture.green + 256);
-    p.insert(p.end(), g_picture.blue, g_picture.blue + 256);
-    return p;
-  }
+  static std::vector<uint8_t> Pixels() { return test::PicturePixels(); }
+  static std::vector<uint8_t> Palette() { return test::PicturePalette(); }
   static void Click(QWidget* dialog, int id) {
     auto* b = FindControl<QAbstractButton>(dialog, id);
     ASSERT_NE(b, nullptr) << id;
