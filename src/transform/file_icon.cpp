@@ -17,7 +17,7 @@ namespace {
 // Offsets of the parts of the icon block.
 constexpr int kSmallArrayOffset = 0;
 constexpr int kLargeArrayOffset = 120;
-constexpr int kSmallPaletteOffset = 72;
+[[maybe_unused]] constexpr int kSmallPaletteOffset = 72;  // documents the layout
 constexpr int kSmallMaskOffset = 960;
 constexpr int kSmallBitsOffset = 1216;
 constexpr int kSmallSide = 32;
