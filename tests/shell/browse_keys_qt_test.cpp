@@ -199,7 +199,7 @@ TEST_F(BrowseKeysTest, KeysAndWheelWalkTheFolderOfAPictureNamedOnTheCommandLine)
     ASSERT_EQ(chdir("/"), 0);
     MainWindow& window = Window();
     OpenAsCommandLine(dir_.File("b.pgm"), 30);
-    // The design's N still needs the dialog on screen.
+    // N itself still needs the Open File dialog on screen.
     Key(Qt::Key_N);
     EXPECT_EQ(WidthAfterAnyLoad(), 30);
     for (const Step& step : walk) {
