@@ -9,14 +9,13 @@
 set -euo pipefail
 build=${1:?build folder holding pixconvert}
 top=$(cd "$(dirname "$0")/.." && pwd)
-data=${PIXAVUE_TESTDATA:-$top/../shared/testdata}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 photo=${2:-}
 if [ -z "$photo" ]; then
+  source "$top/bench/bench_photo.sh"
+  make_bench_photo
   photo=$work/photo.jpg
-  /usr/bin/convert "$data/jpeg/ga_photo_baseline.jpg" -resize '5184x3456!' -attenuate 0.3 \
-    +noise Gaussian -quality 90 "$photo"
 fi
 hyperfine -N --warmup 1 --runs 5 \
   "$build/pixconvert $photo $work/ours.gif gif" \

@@ -8,13 +8,13 @@
 set -euo pipefail
 build=${1:?build folder holding smooth_bench}
 top=$(cd "$(dirname "$0")/.." && pwd)
-data=${PIXAVUE_TESTDATA:-$top/../shared/testdata}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 photo=${2:-}
 if [ -z "$photo" ]; then
+  source "$top/bench/bench_photo.sh"
+  make_bench_photo
   photo=$work/photo.ppm
-  /usr/bin/convert "$data/jpeg/ga_photo_baseline.jpg" -resize '5184x3456!' "$photo"
 fi
 "$build/smooth_bench" --benchmark_filter='Filter|Smooth' --benchmark_repetitions=3 \
   --benchmark_report_aggregates_only=true
