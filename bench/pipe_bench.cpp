@@ -22,13 +22,13 @@ using namespace pixavue;
 constexpr int32_t kWidth = 5184;
 constexpr int32_t kHeight = 3456;
 
-const PipePicture& Photo() {
-  static const PipePicture* photo = [] {
+const IndexedPicture& Photo() {
+  static const IndexedPicture* photo = [] {
     static HeadlessPlatform quiet;
     quiet.SetEcho(false);
     SetPlatform(&quiet);
     g_warnings = false;
-    auto* p = new PipePicture;
+    auto* p = new IndexedPicture;
     PictureInfo info{};
     int32_t w = 0, h = 0;
     Block small = LoadJPEG(PIXAVUE_TESTDATA "/jpeg/ga_photo_baseline.jpg", &w, &h, p->red, p->green,
@@ -64,13 +64,13 @@ PipeCommand Pnminvert() {
 
 void BM_PipeRoundTripPnminvert(benchmark::State& state) {
   if (!HavePnminvert(state)) return;
-  const PipePicture& photo = Photo();
+  const IndexedPicture& photo = Photo();
   const std::string in = Temp("in.ppm"), out = Temp("out.ppm");
   const PipeCommand command = Pnminvert();
   for (auto _ : state) {
     WritePipeInput(in, photo, PipeFormat::kPpm, true);
     RunPipeProgram(command, in, out, {});
-    PipePicture result;
+    IndexedPicture result;
     if (!ReadPipeOutput(out, result, *SettingsSnapshot())) state.SkipWithError("no picture came back");
     benchmark::DoNotOptimize(result.pixels.data());
   }
@@ -107,7 +107,7 @@ void BM_PipeReadOutputPpm(benchmark::State& state) {
   WritePipeInput(in, Photo(), PipeFormat::kPpm, true);
   RunPipeProgram(Pnminvert(), in, out, {});
   for (auto _ : state) {
-    PipePicture result;
+    IndexedPicture result;
     ReadPipeOutput(out, result, *SettingsSnapshot());
     benchmark::DoNotOptimize(result.pixels.data());
   }

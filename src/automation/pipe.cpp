@@ -206,7 +206,7 @@ void SetPipePriority(bool idle) {
 
 // ---- The picture in and out ------------------------------------------------------------------
 
-int WritePipeInput(const std::string& path, const PipePicture& picture, PipeFormat format, bool raw) {
+int WritePipeInput(const std::string& path, const IndexedPicture& picture, PipeFormat format, bool raw) {
   const size_t row = static_cast<size_t>(picture.width);
   const size_t size = row * static_cast<size_t>(picture.height);
   Block top;  // rows top first, as the writer takes them
@@ -226,7 +226,7 @@ int WritePipeInput(const std::string& path, const PipePicture& picture, PipeForm
                   static_cast<int>(format), raw ? 1 : 0);
 }
 
-bool ReadPipeOutput(const std::string& path, PipePicture& out, const Settings& options) {
+bool ReadPipeOutput(const std::string& path, IndexedPicture& out, const Settings& options) {
   PictureInfo info{};
   out.pixels = LoadPBM(path.c_str(), &out.width, &out.height, out.red, out.green, out.blue, nullptr,
                        &info, options);
@@ -258,7 +258,7 @@ int RunPipe(PipeHost& host, WorkerControl& control) {
   if (!PreparePipeCommand(choice.command, input.path(), output.path(), command)) return 0;
 
   {
-    PipePicture picture;
+    IndexedPicture picture;
     if (!host.CopyPicture(picture)) return 0;
     if (WritePipeInput(input.path(), picture, choice.format, choice.raw) != 0) return 0;
   }
@@ -276,7 +276,7 @@ int RunPipe(PipeHost& host, WorkerControl& control) {
   Platform& platform = CurrentPlatform();
   const std::string title = platform.StatusTitle();
   platform.SetStatusTitle("Reading in from Pipe");
-  PipePicture result;
+  IndexedPicture result;
   const bool read = ReadPipeOutput(output.path(), result, *options);
   platform.SetStatusTitle(title);
   if (!read) {

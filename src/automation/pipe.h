@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "core/picture.h"
 #include "platform/threads.h"
 #include "settings/settings.h"
 
@@ -76,24 +77,14 @@ void SetPipePriority(bool idle);
 // The kinds the pipe dialog offers, as colour choices of the PBM-family writer.
 enum class PipeFormat : int { kPpm = 517, kPgm = 518, kPbm = 519 };
 
-struct PipePicture {
-  Block pixels;  // width x height indices, bottom row first
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t colorCount = 0;
-  uint8_t red[256] = {};
-  uint8_t green[256] = {};
-  uint8_t blue[256] = {};
-};
-
 // Writes the picture as PPM (its palette), PGM (grey (11 r + 16 g + 5 b) / 32) or PBM (a
 // black-and-white dithered copy), raw or plain. 0 when written; otherwise the writer's result
 // (it has told the user why).
-int WritePipeInput(const std::string& path, const PipePicture& picture, PipeFormat format, bool raw);
+int WritePipeInput(const std::string& path, const IndexedPicture& picture, PipeFormat format, bool raw);
 
 // Reads the program's output with the PBM-family reader and the pipe's options. False when it
 // holds no picture.
-bool ReadPipeOutput(const std::string& path, PipePicture& out, const Settings& options);
+bool ReadPipeOutput(const std::string& path, IndexedPicture& out, const Settings& options);
 
 // ---- The pipe thread -------------------------------------------------------------------------
 struct PipeChoice {
@@ -113,10 +104,10 @@ class PipeHost {
   // The modal "Pixavue Pipeing" dialog; false when cancelled.
   virtual bool RunPipeDialog(PipeChoice& choice) = 0;
   // A copy of the current picture; false when there is none.
-  virtual bool CopyPicture(PipePicture& out) = 0;
+  virtual bool CopyPicture(IndexedPicture& out) = 0;
   // Makes `picture` the current picture (the file name stays): palette compacted and ordered,
   // resolution text, display palette, window fitted and drawn, with the pipe run's `options`.
-  virtual void InstallPicture(PipePicture& picture, const Settings& options) = 0;
+  virtual void InstallPicture(IndexedPicture& picture, const Settings& options) = 0;
 };
 
 // The pipe thread's work: the dialog, the picture written, the program run and waited for (the

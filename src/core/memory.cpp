@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -51,69 +52,48 @@ uint8_t* MapHugeBlock(size_t size, size_t& mapped) {
 // huge pages in each time (transform_bench). At most one mapping waits, never one larger than
 // kSpareLimit, and one that does not fit the next request is given back at once.
 constexpr size_t kSpareLimit = size_t{256} << 20;
+
+struct Mapping {
+  uint8_t* data = nullptr;
+  size_t length = 0;
+};
 std::mutex g_spareMutex;
-uint8_t* g_spare = nullptr;
-size_t g_spareLength = 0;
+Mapping g_spare;
+
+// Puts `next` in the spare's place and returns the mapping that was there.
+Mapping ExchangeSpare(Mapping next) {
+  std::lock_guard lock(g_spareMutex);
+  std::swap(g_spare, next);
+  return next;
+}
+
+void Unmap(const Mapping& m) {
+  if (m.data) munmap(m.data, m.length);
+}
 
 // Takes the spare mapping when it holds `length` bytes without wasting more than a quarter of
 // itself; else gives it back to the system. Null when there is none to take.
 uint8_t* TakeSpareMapping(size_t length, size_t& mapped) {
-  uint8_t* unused = nullptr;
-  size_t unusedLength = 0;
-  {
-    std::lock_guard lock(g_spareMutex);
-    if (!g_spare) return nullptr;
-    if (g_spareLength >= length && g_spareLength - length <= g_spareLength / 4) {
-      uint8_t* p = g_spare;
-      mapped = g_spareLength;
-      g_spare = nullptr;
-      g_spareLength = 0;
-      return p;
-    }
-    unused = g_spare;
-    unusedLength = g_spareLength;
-    g_spare = nullptr;
-    g_spareLength = 0;
+  const Mapping spare = ExchangeSpare({});
+  if (spare.data && spare.length >= length && spare.length - length <= spare.length / 4) {
+    mapped = spare.length;
+    return spare.data;
   }
-  munmap(unused, unusedLength);
+  Unmap(spare);
   return nullptr;
 }
 }  // namespace
 
-void ReleaseSpareMapping() {
-  uint8_t* p;
-  size_t length;
-  {
-    std::lock_guard lock(g_spareMutex);
-    p = g_spare;
-    length = g_spareLength;
-    g_spare = nullptr;
-    g_spareLength = 0;
-  }
-  if (p) munmap(p, length);
-}
+void ReleaseSpareMapping() { Unmap(ExchangeSpare({})); }
 
 void BlockDeleter::operator()(uint8_t* p) const noexcept {
   if (!p) return;
-  if (!mapped) {
+  if (!mapped)
     std::free(p);
-    return;
-  }
-  if (mapped <= kSpareLimit) {
-    // Kept for the next block; the one kept before goes back to the system.
-    uint8_t* older;
-    size_t olderLength;
-    {
-      std::lock_guard lock(g_spareMutex);
-      older = g_spare;
-      olderLength = g_spareLength;
-      g_spare = p;
-      g_spareLength = mapped;
-    }
-    if (older) munmap(older, olderLength);
-    return;
-  }
-  munmap(p, mapped);
+  else if (mapped <= kSpareLimit)
+    Unmap(ExchangeSpare({p, mapped}));  // kept for the next block; the older one goes back
+  else
+    munmap(p, mapped);
 }
 
 Block Block::Allocate(size_t size, BlockFill fill) {

@@ -75,9 +75,9 @@ class SharedText {
   std::string text_;
 };
 
-// The current picture: width x height palette indices, bottom row first, rows packed without
+// A picture of palette indices: width x height of them, bottom row first, rows packed without
 // gaps; a palette of `colorCount` entries in three separate arrays.
-struct Picture {
+struct IndexedPicture {
   Block pixels;
   int32_t width = 0;
   int32_t height = 0;
@@ -85,6 +85,10 @@ struct Picture {
   uint8_t red[256] = {};
   uint8_t green[256] = {};
   uint8_t blue[256] = {};
+};
+
+// The current picture: its pixels and palette, its name and its information.
+struct Picture : IndexedPicture {
   // Full path of the current file, whatever its length: the file is always opened by this
   // name ("Internal Image" while the built-in picture is shown). Texts shown to the user
   // (info.fileName, the title) are shortened copies.

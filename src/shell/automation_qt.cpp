@@ -452,7 +452,7 @@ class ProgramPipeHost : public PipeHost, private GuiWork {
     if (run) choice = *chosen;
     return run;
   }
-  bool CopyPicture(PipePicture& out) override {
+  bool CopyPicture(IndexedPicture& out) override {
     std::lock_guard lock(PictureMutex());
     const Picture& pic = g_picture;
     if (!pic.pixels || pic.width < 1 || pic.height < 1) return false;
@@ -467,7 +467,7 @@ class ProgramPipeHost : public PipeHost, private GuiWork {
     std::memcpy(out.blue, pic.blue, sizeof out.blue);
     return true;
   }
-  void InstallPicture(PipePicture& p, const Settings& options) override {
+  void InstallPicture(IndexedPicture& p, const Settings& options) override {
     // As after a load: the palette compacted and ordered before the picture is shown.
     if (OrderPalette(p.pixels.data(), p.red, p.green, p.blue, p.width, p.height, &p.colorCount,
                      options) != 0)

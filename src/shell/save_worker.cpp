@@ -37,22 +37,11 @@ namespace {
 
 constexpr const char* kSaveErrorTitle = "Save File Error";
 
-// The prepared copy handed to a writer.
-struct SaveCopy {
-  Block pixels;
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t colorCount = 0;
-  uint8_t red[256] = {};
-  uint8_t green[256] = {};
-  uint8_t blue[256] = {};
-};
-
 bool FaxCompression(int32_t format, int32_t compression) {
   return format == kSaveTiff && (compression == 3 || compression == 4);
 }
 
-int CallWriter(const std::string& path, const SaveCopy& c, const Settings& options,
+int CallWriter(const std::string& path, const IndexedPicture& c, const Settings& options,
                int32_t compression) {
   const char* p = path.c_str();
   const uint8_t* px = c.pixels.data();
@@ -102,7 +91,7 @@ int CallWriter(const std::string& path, const SaveCopy& c, const Settings& optio
 // size when asked and applies the colour choice. Runs under the picture mutex so that the
 // picture is not replaced while it is copied. False (the user told why) when there is nothing
 // to save or no memory.
-bool PrepareCopy(const SaveJob& job, const Settings& options, SaveCopy& c) {
+bool PrepareCopy(const SaveJob& job, const Settings& options, IndexedPicture& c) {
   std::lock_guard lock(PictureMutex());
   const int32_t format = options.saveFormat;
   const Picture& pic = g_picture;
@@ -156,7 +145,7 @@ bool PrepareCopy(const SaveJob& job, const Settings& options, SaveCopy& c) {
 }
 
 // Two-colour pictures are always written with entry 0 black.
-void BlackFirst(SaveCopy& c) {
+void BlackFirst(IndexedPicture& c) {
   if (c.colorCount != 2 || c.red[0] != 255 || c.red[1] != 0) return;
   c.red[0] = c.green[0] = c.blue[0] = 0;
   c.red[1] = c.green[1] = c.blue[1] = 255;
@@ -209,7 +198,7 @@ int SavePicture(const SaveJob& job, const Settings& saveOptions) {
   if (FaxCompression(options.saveFormat, compression)) options.saveColors = kSaveBwDithered;
 
   int result = kWriteNoMemory;
-  SaveCopy copy;
+  IndexedPicture copy;
   if (PrepareCopy(job, options, copy)) {
     BlackFirst(copy);
     // A stop asked for meanwhile is met by the writer at its first row.

@@ -49,8 +49,9 @@ struct SmoothedPicture {
 };
 
 // Smooths a picture into `out`: the filter, the quick quantizer (605) and palette compaction
-// and ordering, with the calling job's options. The source is only read, so a failed or stopped smoothing leaves the picture
-// as it was and never without pixels; `out` is filled only on kDone.
+// and ordering, with the calling job's options. The source is only read, so a failed or stopped
+// smoothing leaves the picture as it was and never without pixels; `out` is filled only on
+// kDone.
 SmoothStatus SmoothPicture(const uint8_t* pixels, int32_t width, int32_t height,
                            const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                            int factor, const Settings& options, SmoothedPicture& out);

@@ -95,7 +95,7 @@ class FakePipeHost : public PipeHost {
     c = choice;
     return dialogRuns;
   }
-  bool CopyPicture(PipePicture& out) override {
+  bool CopyPicture(IndexedPicture& out) override {
     out.pixels = Block::Adopt(static_cast<uint8_t*>(std::malloc(6)), 6);
     std::memcpy(out.pixels.data(), picture_.pixels.data(), 6);
     out.width = picture_.width;
@@ -106,7 +106,7 @@ class FakePipeHost : public PipeHost {
     std::memcpy(out.blue, picture_.blue, 256);
     return true;
   }
-  void InstallPicture(PipePicture& p, const Settings&) override {
+  void InstallPicture(IndexedPicture& p, const Settings&) override {
     installed = true;
     result = test::ExpandPicture(p.pixels.data(), p.width, p.height, p.red, p.green, p.blue);
   }
@@ -122,7 +122,7 @@ class FakePipeHost : public PipeHost {
   std::vector<std::string> events;
 
  private:
-  PipePicture picture_;
+  IndexedPicture picture_;
 };
 
 class PipeRunTest : public test::PixavueTest {
