@@ -163,7 +163,9 @@ std::string AtomicFile::Reason() const {
   return std::strerror(errno_ ? errno_ : EIO);
 }
 
-AtomicFile::AtomicFile(size_t bufferSize) : buffer_(bufferSize ? bufferSize : 4096) {}
+AtomicFile::AtomicFile(size_t bufferSize)
+    : capacity_(bufferSize ? bufferSize : 4096),
+      buffer_(std::make_unique_for_overwrite<uint8_t[]>(capacity_)) {}
 
 AtomicFile::~AtomicFile() { Abort(); }
 
@@ -353,9 +355,9 @@ void AtomicFile::Flush() {
   if (used_ == 0) return;
   if (!failed_) {
     if (holding_)
-      held_.insert(held_.end(), buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(used_));
+      held_.insert(held_.end(), buffer_.get(), buffer_.get() + used_);
     else if (mode_ != Mode::Closed)
-      WriteOut(buffer_.data(), used_);
+      WriteOut(buffer_.get(), used_);
   }
   written_ += used_;
   used_ = 0;
@@ -364,9 +366,9 @@ void AtomicFile::Flush() {
 void AtomicFile::Write(const void* data, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   while (size > 0) {
-    if (used_ == buffer_.size()) Flush();
-    size_t take = std::min(size, buffer_.size() - used_);
-    std::memcpy(buffer_.data() + used_, p, take);
+    if (used_ == capacity_) Flush();
+    size_t take = std::min(size, capacity_ - used_);
+    std::memcpy(buffer_.get() + used_, p, take);
     used_ += take;
     p += take;
     size -= take;

@@ -45,6 +45,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ class AtomicFile {
   bool IsOpen() const { return fd_ >= 0; }
 
   void Put(uint8_t byte) {
-    if (used_ == buffer_.size()) Flush();
+    if (used_ == capacity_) Flush();
     buffer_[used_++] = byte;
   }
   void Write(const void* data, size_t size);
@@ -127,7 +128,8 @@ class AtomicFile {
   std::string finalPath_;  // the file that is replaced (the target, or what its link names)
   std::string folder_;     // folder of finalPath_
   std::string tempPath_;   // name of the temporary file while it has one
-  std::vector<uint8_t> buffer_;
+  size_t capacity_;
+  std::unique_ptr<uint8_t[]> buffer_;  // not cleared: a small output touches few of its pages
   size_t used_ = 0;
   uint64_t written_ = 0;
   bool syncBeforeRename_ = false;  // the new file replaces an existing one
