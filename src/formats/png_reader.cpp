@@ -1,7 +1,5 @@
 #include "formats/png_reader.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -10,6 +8,7 @@
 #include "core/alerts.h"
 #include "formats/exif_orientation.h"
 #include "formats/png_library.h"
+#include "platform/zlib_library.h"
 
 namespace pixavue {
 
@@ -34,7 +33,7 @@ constexpr uint32_t kMaxExifBytes = uint32_t{1} << 20;
 // cost memory or time. Reading goes through the bounds-checked ByteSource.
 class ChunkStream {
  public:
-  explicit ChunkStream(ByteSource& src) : src_(src) {}
+  ChunkStream(ByteSource& src, const ZlibFunctions& zlib) : src_(src), zlib_(zlib) {}
 
   static int Read(spng_ctx*, void* user, void* dest, size_t length) {
     return static_cast<ChunkStream*>(user)->Fill(static_cast<uint8_t*>(dest), length);
@@ -92,12 +91,13 @@ class ChunkStream {
     const size_t got = src_.Read(data.data(), data.size());
     uint8_t crc[4];
     if (src_.Read(crc, 4) < 4 || got < data.size()) return;
-    uLong sum = crc32(0L, header_ + 4, 4);
-    sum = crc32(sum, data.data(), static_cast<uInt>(data.size()));
+    uLong sum = zlib_.crc32(0L, header_ + 4, 4);
+    sum = zlib_.crc32(sum, data.data(), static_cast<uInt>(data.size()));
     if (sum == BE32(crc)) out = std::move(data);
   }
 
   ByteSource& src_;
+  const ZlibFunctions& zlib_;
   uint8_t header_[8] = {};
   int headerLeft_ = 0;
   uint64_t passLeft_ = 8;  // the signature first
@@ -318,13 +318,18 @@ Block LoadPNGFromSource(ByteSource& src, const char* path, const Settings& optio
     ReaderError(kErrorTitle, "PNG files cannot be read without libspng: %s", why.c_str());
     return {};
   }
+  const ZlibFunctions* zlib = ZlibLibrary(&why);  // for the CRC of the chunks kept here
+  if (!zlib) {
+    ReaderError(kErrorTitle, "PNG files cannot be read without zlib: %s", why.c_str());
+    return {};
+  }
   const SpngFunctions& png = *library;
   Context spng(png);
   if (!spng.ctx) {
     ReaderError(kErrorTitle, "Not enough memory for PNG read");
     return {};
   }
-  ChunkStream stream(src);
+  ChunkStream stream(src, *zlib);
   png.set_png_stream(spng.ctx, ChunkStream::Read, &stream);
   png.set_crc_action(spng.ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
   // libspng holds only PLTE of what it is given; IDAT is streamed whatever the limits say.

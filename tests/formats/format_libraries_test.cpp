@@ -1,4 +1,4 @@
-// libtiff, libspng and libexif are opened on first use: a missing library, or one without the
+// libtiff, libspng, libexif and zlib are opened on first use: a missing library, or one without the
 // functions the formats call, makes the reader or writer fail with the loader's reason (or,
 // for EXIF, leaves the picture as stored with a note), never crash.
 #include <gtest/gtest.h>
@@ -114,6 +114,8 @@ TEST_F(FormatLibrariesTest, AMissingLibraryOrFunctionIsTheReadersOrWritersError)
          return WritePNG(p, pixels, 2, 2, grey, grey, grey, 2, *SettingsSnapshot());
        }),
        "PNG Save Error: PNG files cannot be written without libspng: "},
+      {PIXAVUE_ZLIB_SONAME, "crc32", load(LoadPNG, pngFile),
+       "PNG Error: PNG files cannot be read without zlib: "},
       {PIXAVUE_EXIF_SONAME, "exif_data_new", orientation,
        "orientation 0\nEXIF orientation not read: "},
   };

@@ -306,7 +306,7 @@ TEST_F(PixconvertTest, ToolsLinkNoQt) {
   }
 }
 
-// libtiff, libspng and libexif are opened only by a conversion that needs them, so that a
+// libtiff, libspng, libexif and zlib are opened only by a conversion that needs them, so that a
 // JPEG to GIF conversion starts like djpeg. The dynamic loader names every library it opens.
 TEST_F(PixconvertTest, OpensTheFormatLibrariesOnlyWhenAFileNeedsThem) {
   for (const char* made : {"in.jpg jpeg", "in.tif tiff_lzw", "in.png png"})
@@ -322,14 +322,15 @@ TEST_F(PixconvertTest, OpensTheFormatLibrariesOnlyWhenAFileNeedsThem) {
   const std::string tiff = std::string("file=") + PIXAVUE_TIFF_SONAME;
   const std::string spng = std::string("file=") + PIXAVUE_SPNG_SONAME;
   const std::string exif = std::string("file=") + PIXAVUE_EXIF_SONAME;
+  const std::string zlib = std::string("file=") + PIXAVUE_ZLIB_SONAME;
   const struct {
     const char* in;
     std::vector<std::string> opened, notOpened;
   } kCases[] = {
-      {"in.jpg", {}, {tiff, spng, exif}},
-      {"exif.jpg", {exif}, {tiff, spng}},
+      {"in.jpg", {}, {tiff, spng, exif, zlib}},
+      {"exif.jpg", {exif}, {tiff, spng, zlib}},
       {"in.tif", {tiff}, {spng, exif}},
-      {"in.png", {spng}, {tiff, exif}},
+      {"in.png", {spng, zlib}, {tiff, exif}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.in);
