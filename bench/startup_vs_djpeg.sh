@@ -8,6 +8,8 @@
 # writing PPM (its default) and doing the same work as pixconvert (-colors 256 -gif).
 # Needs hyperfine, djpeg and ImageMagick (/usr/bin/convert, to make the file); none of them is a
 # dependency of the program. The settings folder is an empty one, as on a fresh account.
+# JPEG=FILE times that file instead of the 16 x 16 one made from the test pictures (the time of
+# the two-pass quantizer depends on the picture's colours).
 #   bench/startup_vs_djpeg.sh NAME=BUILD_FOLDER... [RUNS]
 #   e.g. bench/startup_vs_djpeg.sh before=../main/build/rel after=build/rel 300
 set -euo pipefail
@@ -27,7 +29,11 @@ if [ ${#builds[@]} -eq 0 ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-/usr/bin/convert "$data/jpeg/ga_photo_baseline.jpg" -resize '16x16!' -strip "$work/tiny.jpg"
+if [ -n "${JPEG:-}" ]; then
+  cp "$JPEG" "$work/tiny.jpg"
+else
+  /usr/bin/convert "$data/jpeg/ga_photo_baseline.jpg" -resize '16x16!' -strip "$work/tiny.jpg"
+fi
 mkdir -p "$work/ini"
 export PIXAVUEINI=$work/ini
 
