@@ -16,6 +16,7 @@
 #include "formats/gif_writer.h"
 #include "formats/jpeg_writer.h"
 #include "formats/lzw.h"
+#include "../tests/formats/gif_lzw_reference.h"
 #include "core/memory.h"
 #include "settings/settings.h"
 
@@ -131,7 +132,15 @@ bool CountBytes(void* context, const uint8_t*, size_t size) {
   return true;
 }
 
-void LzwEncode(benchmark::State& state, const Picture8& p) {
+using Encoder = bool (*)(const uint8_t*, size_t, const uint8_t*, int, LzwWriteFn, void*);
+
+// The hash encoder the child-table encoder replaced, for the before figures.
+bool EncodeBefore(const uint8_t* pixels, size_t count, const uint8_t* map, int minCodeSize, LzwWriteFn write,
+                  void* context) {
+  return test::EncodeGifLzwReference(pixels, count, map, minCodeSize, write, context);
+}
+
+void LzwEncode(benchmark::State& state, const Picture8& p, Encoder encode = EncodeGifLzw) {
   if (p.pixels.empty()) {
     state.SkipWithError("no picture");
     return;
@@ -141,7 +150,7 @@ void LzwEncode(benchmark::State& state, const Picture8& p) {
   size_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    EncodeGifLzw(p.pixels.data(), p.pixels.size(), identity, 8, CountBytes, &bytes);
+    encode(p.pixels.data(), p.pixels.size(), identity, 8, CountBytes, &bytes);
   }
   Rate(state);
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
@@ -150,6 +159,10 @@ void BM_GifLzwPhoto(benchmark::State& state) { LzwEncode(state, Photo()); }
 BENCHMARK(BM_GifLzwPhoto)->Unit(benchmark::kMillisecond);
 void BM_GifLzwSmooth(benchmark::State& state) { LzwEncode(state, Smooth()); }
 BENCHMARK(BM_GifLzwSmooth)->Unit(benchmark::kMillisecond);
+void BM_GifLzwPhotoBefore(benchmark::State& state) { LzwEncode(state, Photo(), EncodeBefore); }
+BENCHMARK(BM_GifLzwPhotoBefore)->Unit(benchmark::kMillisecond);
+void BM_GifLzwSmoothBefore(benchmark::State& state) { LzwEncode(state, Smooth(), EncodeBefore); }
+BENCHMARK(BM_GifLzwSmoothBefore)->Unit(benchmark::kMillisecond);
 
 std::string OutPath(const char* name) { return TempDirectory() + "/pixavue-writer-bench-" + name; }
 
