@@ -2,8 +2,9 @@
 // JPEG writer and the black-and-white dither, in megapixels per processor second, on a
 // 12-megapixel photograph: a reference picture scaled up with bilinear interpolation and a
 // little noise, reduced to 256 colours by QuantizeTrueColor (Slow: median cut with
-// Floyd-Steinberg error diffusion, as a JPEG load gives it). A synthetic smooth picture shows
-// how much the content matters to LZW.
+// Floyd-Steinberg error diffusion, as a JPEG load gives it). A synthetic smooth picture and a
+// flat one (a page: index 0 with a few coloured marks) show how much the content matters to LZW.
+// The LZW encoder is measured beside the hash encoder it replaced ("Before"), in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "formats/gif_writer.h"
 #include "formats/jpeg_writer.h"
 #include "formats/lzw.h"
+#include "../tests/formats/gif_lzw_reference.h"
 #include "core/memory.h"
 #include "settings/settings.h"
 
@@ -121,6 +123,21 @@ const Picture8& Smooth() {
   return smooth;
 }
 
+// A page: index 0 almost everywhere, short runs of other indices here and there.
+const Picture8& Flat() {
+  static Picture8 flat = [] {
+    Picture8 p;
+    p.pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0);
+    uint32_t noise = 7;
+    for (size_t i = 0; i < p.pixels.size(); i += 1 + (noise >> 26)) {
+      noise = noise * 1664525u + 1013904223u;
+      if ((noise >> 8) % 4 == 0) p.pixels[i] = static_cast<uint8_t>(noise >> 24);
+    }
+    return p;
+  }();
+  return flat;
+}
+
 void Rate(benchmark::State& state) {
   state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight / 1e6 * static_cast<double>(state.iterations()),
                                               benchmark::Counter::kIsRate);
@@ -131,7 +148,15 @@ bool CountBytes(void* context, const uint8_t*, size_t size) {
   return true;
 }
 
-void LzwEncode(benchmark::State& state, const Picture8& p) {
+using Encoder = bool (*)(const uint8_t*, size_t, const uint8_t*, int, LzwWriteFn, void*);
+
+// The hash encoder the child-table encoder replaced, for the before figures.
+bool EncodeBefore(const uint8_t* pixels, size_t count, const uint8_t* map, int minCodeSize, LzwWriteFn write,
+                  void* context) {
+  return test::EncodeGifLzwReference(pixels, count, map, minCodeSize, write, context);
+}
+
+void LzwEncode(benchmark::State& state, const Picture8& p, Encoder encode = EncodeGifLzw) {
   if (p.pixels.empty()) {
     state.SkipWithError("no picture");
     return;
@@ -141,7 +166,7 @@ void LzwEncode(benchmark::State& state, const Picture8& p) {
   size_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    EncodeGifLzw(p.pixels.data(), p.pixels.size(), identity, 8, CountBytes, &bytes);
+    encode(p.pixels.data(), p.pixels.size(), identity, 8, CountBytes, &bytes);
   }
   Rate(state);
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
@@ -150,6 +175,14 @@ void BM_GifLzwPhoto(benchmark::State& state) { LzwEncode(state, Photo()); }
 BENCHMARK(BM_GifLzwPhoto)->Unit(benchmark::kMillisecond);
 void BM_GifLzwSmooth(benchmark::State& state) { LzwEncode(state, Smooth()); }
 BENCHMARK(BM_GifLzwSmooth)->Unit(benchmark::kMillisecond);
+void BM_GifLzwPhotoBefore(benchmark::State& state) { LzwEncode(state, Photo(), EncodeBefore); }
+BENCHMARK(BM_GifLzwPhotoBefore)->Unit(benchmark::kMillisecond);
+void BM_GifLzwSmoothBefore(benchmark::State& state) { LzwEncode(state, Smooth(), EncodeBefore); }
+BENCHMARK(BM_GifLzwSmoothBefore)->Unit(benchmark::kMillisecond);
+void BM_GifLzwFlat(benchmark::State& state) { LzwEncode(state, Flat()); }
+BENCHMARK(BM_GifLzwFlat)->Unit(benchmark::kMillisecond);
+void BM_GifLzwFlatBefore(benchmark::State& state) { LzwEncode(state, Flat(), EncodeBefore); }
+BENCHMARK(BM_GifLzwFlatBefore)->Unit(benchmark::kMillisecond);
 
 std::string OutPath(const char* name) { return TempDirectory() + "/pixavue-writer-bench-" + name; }
 

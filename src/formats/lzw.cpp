@@ -1,65 +1,134 @@
 #include "formats/lzw.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 
 namespace pixavue {
 
 namespace {
 
-// Open-addressing hash for the encoder's string table. 5003 is a prime a little above 4096
-// codes; the primary slot (pixel << 4) XOR prefix stays below 4096.
-constexpr int kHashSize = 5003;
-constexpr int kHashShift = 4;
 constexpr int kSubBlockBytes = 254;
+constexpr size_t kChunkPixels = 1 << 12;  // pixels encoded between two hand-overs of sub-blocks
 
-// Packs codes least significant bit first into sub-blocks of kSubBlockBytes.
-class CodeWriter {
+// The encoder's output was first defined by an open-addressing hash of 5003 slots: the string
+// (prefix, pixel) has the key pixel << 12 | prefix and the primary slot (pixel << 4) XOR prefix;
+// when that slot is taken, the search steps downwards by 5003 - slot (by 1 from slot 0), and a
+// slot holding key 0, the string (0, 0), ends a search like a free one. The last rule changes
+// the output now and then, and the output must stay as it was. Its whole effect:
+//   - a string that is in the table is always found (every slot a search passes was taken, by a
+//     key other than 0, before the string was added, and slots are only emptied together);
+//   - a new string whose search meets the slot of (0, 0) before a free slot takes that slot, and
+//     (0, 0) drops out of the table.
+// Strings are found here through a child table instead, and the 5003 slots are kept only to know
+// whether (0, 0) is still in the table. That matters only when (0, 0) is looked up, so the slots
+// of new strings are worked out then, in the order the strings were added.
+class SlotRule {
  public:
-  CodeWriter(LzwWriteFn write, void* context) : write_(write), context_(context) {}
+  void Clear(uint32_t firstCode) {
+    std::memset(taken_, 0, sizeof taken_);
+    zeroSlot_ = -1;
+    zeroCode_ = 0;
+    placed_ = firstCode;
+  }
 
-  void Put(uint32_t code, int width) {
-    bits_ |= code << count_;
-    count_ += width;
-    while (count_ >= 8) {
-      Byte(static_cast<uint8_t>(bits_));
-      bits_ >>= 8;
-      count_ -= 8;
+  // The code of (0, 0), or 0 when it is not in the table, once the strings added up to code
+  // `end` have their slots (added[code] is pixel << 12 | prefix of each).
+  [[gnu::noinline]] uint32_t ZeroCode(const uint32_t* added, uint32_t end) {
+    for (; placed_ < end; ++placed_) {
+      if (Place(PrimarySlot(added[placed_])) < 0) {
+        zeroSlot_ = -1;
+        zeroCode_ = 0;
+      }
+    }
+    return zeroCode_;
+  }
+  // (0, 0) was added as `code` right after ZeroCode(added, code) found it missing.
+  void AddZero(uint32_t code) {
+    zeroSlot_ = Place(0);
+    zeroCode_ = code;
+    placed_ = code + 1;
+  }
+
+ private:
+  static constexpr int kSlots = 5003;
+
+  static int PrimarySlot(uint32_t at) { return static_cast<int>((at >> 12) << 4 ^ (at & 0xFFF)); }
+
+  // The slot the hash gave a new string: its primary slot if free, else the first free slot of
+  // its search, or -1 when the search meets the slot of (0, 0) first (the string takes it).
+  int Place(int slot) {
+    if (!Taken(slot)) {
+      Take(slot);
+      return slot;
+    }
+    const int step = slot == 0 ? 1 : kSlots - slot;
+    for (;;) {
+      slot -= step;
+      if (slot < 0) slot += kSlots;
+      if (slot == zeroSlot_) return -1;
+      if (!Taken(slot)) {
+        Take(slot);
+        return slot;
+      }
     }
   }
-  // Writes the bits still held (the last byte padded with zero bits) and the partial sub-block.
+  bool Taken(int slot) const { return taken_[slot >> 6] >> (slot & 63) & 1; }
+  void Take(int slot) { taken_[slot >> 6] |= uint64_t{1} << (slot & 63); }
+
+  uint64_t taken_[(kSlots + 63) / 64];  // a bit per slot: small, so the search stays in cache
+  int zeroSlot_ = -1;     // the slot of (0, 0) while it is in the table
+  uint32_t zeroCode_ = 0;  // its code then
+  uint32_t placed_ = 0;   // strings below this code have their slots in taken_
+};
+
+// Bytes of packed codes, handed over in sub-blocks of kSubBlockBytes with their length byte.
+class SubBlocks {
+ public:
+  SubBlocks(LzwWriteFn write, void* context) : write_(write), context_(context) {}
+
+  uint8_t* end() { return bytes_ + used_; }
+  void SetEnd(uint8_t* end) { used_ = static_cast<size_t>(end - bytes_); }
+  // Hands over the whole sub-blocks collected and keeps the rest.
+  void Drain() {
+    size_t at = 0;
+    for (; used_ - at >= kSubBlockBytes; at += kSubBlockBytes) Emit(bytes_ + at, kSubBlockBytes);
+    std::memmove(bytes_, bytes_ + at, used_ - at);
+    used_ -= at;
+  }
+  // Hands over everything, the last sub-block short.
   void Finish() {
-    if (count_ > 0) Byte(static_cast<uint8_t>(bits_));
-    bits_ = 0;
-    count_ = 0;
-    if (used_ > 0) Emit();
+    Drain();
+    if (used_ > 0) Emit(bytes_, used_);
+    used_ = 0;
   }
   bool ok() const { return ok_; }
 
  private:
-  void Byte(uint8_t b) {
-    block_[1 + used_++] = b;
-    if (used_ == kSubBlockBytes) Emit();
-  }
-  void Emit() {
-    block_[0] = static_cast<uint8_t>(used_);
-    if (ok_) ok_ = write_(context_, block_, static_cast<size_t>(used_) + 1);
-    used_ = 0;
+  void Emit(const uint8_t* bytes, size_t size) {
+    block_[0] = static_cast<uint8_t>(size);
+    std::memcpy(block_ + 1, bytes, size);
+    if (ok_) ok_ = write_(context_, block_, size + 1);
   }
 
   LzwWriteFn write_;
   void* context_;
-  uint32_t bits_ = 0;  // at most 7 + 12 bits held
-  int count_ = 0;
-  int used_ = 0;
+  size_t used_ = 0;
   bool ok_ = true;
+  // A chunk writes at most two codes of 12 bits per pixel, 4 bytes at a time.
+  uint8_t bytes_[kSubBlockBytes + kChunkPixels * 3 + 16];
   uint8_t block_[1 + kSubBlockBytes];
 };
 
-struct HashTable {
-  int32_t key[kHashSize];
-  uint16_t code[kHashSize];
-  void Clear() { std::fill(std::begin(key), std::end(key), -1); }
+struct EncoderState {
+  SlotRule slots;
+  uint32_t added[kLzwMaxCodes];  // child-table index of every code added since the last clear
+};
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
 };
 
 }  // namespace
@@ -67,83 +136,104 @@ struct HashTable {
 bool EncodeGifLzw(const uint8_t* pixels, size_t count, const uint8_t map[256], int minCodeSize,
                   LzwWriteFn write, void* context) {
   if (count == 0) return true;
-  const int clearCode = 1 << minCodeSize;
-  const int endCode = clearCode + 1;
+  const uint32_t clearCode = 1u << minCodeSize;
+  const uint32_t firstCode = clearCode + 2;
   const int initialWidth = minCodeSize + 1;
 
-  auto table = std::make_unique<HashTable>();
-  table->Clear();
-  int32_t* const keys = table->key;
-  uint16_t* const codes = table->code;
-  CodeWriter out(write, context);
+  // The child table: the code of string (prefix, pixel) at pixel << 12 | prefix, 0 when absent.
+  // Pixel-major, so that the strings of a flat area lie close together. (0, 0) is never entered:
+  // looking it up always comes to the slot rule. calloc's pages stay untouched until used.
+  std::unique_ptr<uint16_t[], FreeDeleter> childTable(
+      static_cast<uint16_t*>(std::calloc(size_t{kLzwMaxCodes} << 8, sizeof(uint16_t))));
+  if (!childTable) throw std::bad_alloc();
+  uint16_t* const child = childTable.get();
+  auto state = std::make_unique<EncoderState>();
+  auto blocks = std::make_unique<SubBlocks>(write, context);
+  SlotRule& slots = state->slots;
+  uint32_t* const added = state->added;
+  slots.Clear(firstCode);
 
-  int nextFree = clearCode + 2;
+  uint32_t nextFree = firstCode;
   int width = initialWidth;
-  int maxCode = (1 << width) - 1;  // largest code of the current width (4096 at 12 bits)
-  bool clearFlag = false;
-
-  // Writes one code, then widens the codes when the next free code no longer fits, or returns
-  // to the initial width after a clear.
-  auto output = [&](int code) {
-    out.Put(static_cast<uint32_t>(code), width);
-    if (nextFree > maxCode || clearFlag) {
-      if (clearFlag) {
-        width = initialWidth;
-        maxCode = (1 << width) - 1;
-        clearFlag = false;
-      } else {
-        ++width;
-        maxCode = width == kLzwMaxCodeWidth ? kLzwMaxCodes : (1 << width) - 1;
-      }
+  uint32_t maxCode = (1u << width) - 1;  // largest code of the current width (4096 at 12 bits)
+  uint64_t bits = 0;                     // codes not yet stored, least significant bit first
+  int held = 0;
+  uint8_t* q = blocks->end();
+  // Writes one code at the current width; four bytes go out once 32 bits are held.
+  auto put = [&](uint32_t code) {
+    bits |= static_cast<uint64_t>(code) << held;
+    held += width;
+    if (held >= 32) {
+      const uint32_t low = static_cast<uint32_t>(bits);
+      q[0] = static_cast<uint8_t>(low);
+      q[1] = static_cast<uint8_t>(low >> 8);
+      q[2] = static_cast<uint8_t>(low >> 16);
+      q[3] = static_cast<uint8_t>(low >> 24);
+      q += 4;
+      bits >>= 32;
+      held -= 32;
+    }
+  };
+  // A string goes out; the width grows when the next free code no longer fits.
+  auto output = [&](uint32_t code) {
+    put(code);
+    if (nextFree > maxCode) {
+      ++width;
+      maxCode = width == kLzwMaxCodeWidth ? kLzwMaxCodes : (1u << width) - 1;
     }
   };
 
-  int prefix = map[pixels[0]];
-  output(clearCode);
-  for (size_t n = 1; n < count; ++n) {
-    const int p = map[pixels[n]];
-    const int32_t key = (p << kLzwMaxCodeWidth) + prefix;
-    int i = (p << kHashShift) ^ prefix;
-    if (keys[i] == key) {
-      prefix = codes[i];
-      continue;
-    }
-    if (keys[i] >= 0) {
-      // Occupied by another string: probe downwards. A slot holding 0 ends the search like an
-      // empty one, as in the classic compress hashing.
-      const int step = i == 0 ? 1 : kHashSize - i;
-      bool found = false;
-      for (;;) {
-        i -= step;
-        if (i < 0) i += kHashSize;
-        if (keys[i] == key) {
-          found = true;
-          break;
-        }
-        if (keys[i] <= 0) break;
-      }
-      if (found) {
-        prefix = codes[i];
+  put(clearCode);
+  uint32_t prefix = map[pixels[0]];
+  for (size_t start = 1; start < count; start += kChunkPixels) {
+    const size_t end = std::min(count, start + kChunkPixels);
+    for (size_t n = start; n < end; ++n) {
+      const uint32_t p = map[pixels[n]];
+      const uint32_t at = p << 12 | prefix;
+      const uint32_t code = child[at];
+      if (code != 0) {
+        prefix = code;
         continue;
       }
+      if (at == 0) {
+        const uint32_t zero = slots.ZeroCode(added, nextFree);
+        if (zero != 0) {
+          prefix = zero;
+          continue;
+        }
+      }
+      output(prefix);
+      if (nextFree < kLzwMaxCodes) {
+        if (at != 0)
+          child[at] = static_cast<uint16_t>(nextFree);
+        else
+          slots.AddZero(nextFree);
+        added[nextFree++] = at;
+      } else {
+        // All 4096 codes are used: a clear code (still at 12 bits), and the table starts again.
+        put(clearCode);
+        width = initialWidth;
+        maxCode = (1u << width) - 1;
+        for (uint32_t c = firstCode; c < nextFree; ++c) child[added[c]] = 0;
+        slots.Clear(firstCode);
+        nextFree = firstCode;
+      }
+      prefix = p;
     }
-    output(prefix);
-    if (!out.ok()) return false;
-    prefix = p;
-    if (nextFree < kLzwMaxCodes) {
-      codes[i] = static_cast<uint16_t>(nextFree++);
-      keys[i] = key;
-    } else {
-      table->Clear();
-      nextFree = clearCode + 2;
-      clearFlag = true;
-      output(clearCode);
-    }
+    blocks->SetEnd(q);
+    blocks->Drain();
+    if (!blocks->ok()) return false;
+    q = blocks->end();
   }
   output(prefix);
-  output(endCode);
-  out.Finish();
-  return out.ok();
+  put(clearCode + 1);
+  for (; held > 0; held -= 8) {  // the last byte padded with zero bits
+    *q++ = static_cast<uint8_t>(bits);
+    bits >>= 8;
+  }
+  blocks->SetEnd(q);
+  blocks->Finish();
+  return blocks->ok();
 }
 
 }  // namespace pixavue

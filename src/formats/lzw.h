@@ -19,10 +19,12 @@ using LzwWriteFn = bool (*)(void* context, const uint8_t* bytes, size_t size);
 // zero-length block that ends the image data is left to the caller. Mapped values must be below
 // 2^minCodeSize; minCodeSize is 2 to 8. Sub-blocks go to write(context, ...), one at a time.
 //
-// The encoder finds strings with an open-addressing hash of 5003 slots (slot (pixel << 4) XOR
-// prefix, then steps of 5003 - slot downwards), emits a clear code when the 4096-code table
-// is full, and widens codes as soon as the next free code no longer fits. Returns false when
-// write stopped it.
+// The output is that of the classic hashing encoder (an open-addressing hash of 5003 slots,
+// slot (pixel << 4) XOR prefix, then steps of 5003 - slot downwards, a slot holding the string
+// (0, 0) ending a search), which GIF files written before were made with: strings are found in a
+// child table, and the hash's rule for (0, 0) is followed exactly. A clear code follows when the
+// 4096-code table is full, and codes widen as soon as the next free code no longer fits.
+// Returns false when write stopped it.
 bool EncodeGifLzw(const uint8_t* pixels, size_t count, const uint8_t map[256], int minCodeSize,
                   LzwWriteFn write, void* context);
 
