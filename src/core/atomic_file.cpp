@@ -97,9 +97,43 @@ bool IsTemporaryName(const char* name) {
   return true;
 }
 
-// Removes the temporary files that runs ended in the middle of a write (killed, or the machine
-// went down) left in `folder`. A file still being written is locked by its writer and kept.
-// Each folder is looked at once per run.
+// The name an unnamed temporary file for `finalPath` is first linked under before the rename:
+// fixed for each target name, so that the next write of that target finds it if a run was
+// killed between the link and the rename.
+std::string LinkName(const std::string& finalPath) {
+  static constexpr char kChars[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const size_t slash = finalPath.rfind('/');
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a of the name within its folder
+  for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < finalPath.size(); ++i)
+    hash = (hash ^ static_cast<uint8_t>(finalPath[i])) * 1099511628211ull;
+  std::string name = DirName(finalPath) + "/" + kTempPrefix;
+  for (size_t i = 0; i < kTempRandomLength; ++i, hash /= sizeof kChars - 1)
+    name += kChars[hash % (sizeof kChars - 1)];
+  return name;
+}
+
+// Removes the temporary file `name` in the folder `dfd` when a run ended in the middle of a
+// write (killed, or the machine went down) left it: a regular file of ours that no writer holds
+// locked.
+void RemoveIfAbandoned(int dfd, const char* name) {
+  struct stat named;
+  if (fstatat(dfd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+      named.st_uid != geteuid())
+    return;
+  int fd = openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  struct stat opened;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
+      fstatat(dfd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_dev == named.st_dev &&
+      opened.st_ino == named.st_ino)
+    unlinkat(dfd, name, 0);
+  close(fd);
+}
+
+// Where temporary files have names for the whole write (file systems without unnamed files),
+// a killed run leaves one with a random name: the folder is searched for them, once per run.
+// Names of earlier versions (after their target) are removed too.
 void RemoveLeftovers(const std::string& folder) {
   static std::mutex mutex;
   static std::set<std::string> done;
@@ -110,34 +144,18 @@ void RemoveLeftovers(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
   const int dfd = dirfd(dir);
-  while (const dirent* entry = readdir(dir)) {
-    if (!IsTemporaryName(entry->d_name)) continue;
-    struct stat named;
-    if (fstatat(dfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(named.st_mode) || named.st_uid != geteuid())
-      continue;
-    int fd = openat(dfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) continue;
-    struct stat opened;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
-        fstatat(dfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
-      unlinkat(dfd, entry->d_name, 0);
-    close(fd);
-  }
+  while (const dirent* entry = readdir(dir))
+    if (IsTemporaryName(entry->d_name)) RemoveIfAbandoned(dfd, entry->d_name);
   closedir(dir);
-}
-
-void SyncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);  // the rename's durability only: the file itself is already synced
-  close(fd);
 }
 
 }  // namespace
 
 void AtomicFile::SetNamedTemporaryForTesting(bool named) { g_namedTemporary = named; }
+
+std::string AtomicFile::LinkNameForTesting(const std::string& targetPath) {
+  return LinkName(targetPath);
+}
 
 std::string AtomicFile::Reason() const {
   if (!reason_.empty()) return reason_;
@@ -145,7 +163,9 @@ std::string AtomicFile::Reason() const {
   return std::strerror(errno_ ? errno_ : EIO);
 }
 
-AtomicFile::AtomicFile(size_t bufferSize) : buffer_(bufferSize ? bufferSize : 4096) {}
+AtomicFile::AtomicFile(size_t bufferSize)
+    : capacity_(bufferSize ? bufferSize : 4096),
+      buffer_(std::make_unique_for_overwrite<uint8_t[]>(capacity_)) {}
 
 AtomicFile::~AtomicFile() { Abort(); }
 
@@ -159,6 +179,7 @@ bool AtomicFile::Open(const std::string& targetPath) {
   target_ = targetPath;
   finalPath_.clear();
   folder_.clear();
+  syncBeforeRename_ = false;
   written_ = 0;
   failed_ = false;
   errno_ = 0;
@@ -199,7 +220,6 @@ bool AtomicFile::Open(const std::string& targetPath) {
     return false;
   }
   folder_ = DirName(finalPath_);
-  RemoveLeftovers(folder_);
   OldFile old;
   bool replacing = false;
   if (lstat(finalPath_.c_str(), &st) == 0) {
@@ -219,6 +239,7 @@ bool AtomicFile::Open(const std::string& targetPath) {
   }
   if (!CreateTemporary(replacing ? &old : nullptr)) return false;
   mode_ = Mode::Replace;
+  syncBeforeRename_ = replacing;
   return true;
 }
 
@@ -269,8 +290,11 @@ bool AtomicFile::CreateTemporary(const OldFile* old) {
   }
   if (fd >= 0) {
     flock(fd, LOCK_EX);  // it gets a name for a moment before the rename: not a leftover then
+    // Only that name can have been left by a killed write of this target.
+    RemoveIfAbandoned(AT_FDCWD, LinkName(finalPath_).c_str());
   } else {
     // No unnamed files on this file system: a short name that a later run recognises.
+    RemoveLeftovers(folder_);
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       std::string name = folder_ + "/" + kTempPrefix + RandomSuffix();
       fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -331,9 +355,9 @@ void AtomicFile::Flush() {
   if (used_ == 0) return;
   if (!failed_) {
     if (holding_)
-      held_.insert(held_.end(), buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(used_));
+      held_.insert(held_.end(), buffer_.get(), buffer_.get() + used_);
     else if (mode_ != Mode::Closed)
-      WriteOut(buffer_.data(), used_);
+      WriteOut(buffer_.get(), used_);
   }
   written_ += used_;
   used_ = 0;
@@ -342,9 +366,9 @@ void AtomicFile::Flush() {
 void AtomicFile::Write(const void* data, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   while (size > 0) {
-    if (used_ == buffer_.size()) Flush();
-    size_t take = std::min(size, buffer_.size() - used_);
-    std::memcpy(buffer_.data() + used_, p, take);
+    if (used_ == capacity_) Flush();
+    size_t take = std::min(size, capacity_ - used_);
+    std::memcpy(buffer_.get() + used_, p, take);
     used_ += take;
     p += take;
     size -= take;
@@ -393,7 +417,9 @@ bool AtomicFile::LinkTemporary() {
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = folder_ + "/" + kTempPrefix + RandomSuffix();
+    // The target's own link name first; random ones while another write of it holds that.
+    std::string name =
+        attempt == 0 ? LinkName(finalPath_) : folder_ + "/" + kTempPrefix + RandomSuffix();
     int rc = linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
     int error = errno;
     // Without /proc, root can link the descriptor itself.
@@ -433,14 +459,11 @@ bool AtomicFile::Commit() {
     mode_ = Mode::Closed;
     return !failed_;
   }
-  if (!failed_ && fsync(fd_) != 0) Fail(errno);
+  // See the header for when the data is synced.
+  if (!failed_ && syncBeforeRename_ && fsync(fd_) != 0) Fail(errno);
   if (!failed_ && tempPath_.empty()) LinkTemporary();
   if (!failed_ && std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail(errno);
-  if (failed_) {
-    if (!tempPath_.empty()) unlink(tempPath_.c_str());
-  } else {
-    SyncFolder(folder_);
-  }
+  if (failed_ && !tempPath_.empty()) unlink(tempPath_.c_str());
   tempPath_.clear();
   close(fd_);  // after the rename: the lock marks the named file as in use until then
   fd_ = -1;

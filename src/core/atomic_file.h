@@ -3,8 +3,8 @@
 // Writers never leave a half-written file in place of a good one, and writing never swaps a
 // file the user did not mean out from under them:
 //   - a regular file (or a new name) is written to an unnamed temporary file in the same
-//     folder, which gets a name and replaces the target only when everything was written and
-//     synced; a process killed while writing leaves nothing behind;
+//     folder, which gets a name and replaces the target only when everything was written; a
+//     process killed while writing leaves nothing behind;
 //   - the replaced file keeps its mode, and its owner and group where the process may give
 //     them; a file the user may not write is refused ("Permission denied"), as the shell's `>`
 //     would refuse it;
@@ -19,12 +19,33 @@
 //     cannot go back to patch a length field;
 //   - a folder is refused.
 // Write errors are detected and reported, never passed off as success.
+//
+// What is synced to the disk, so that a crash of the machine never leaves a damaged file where
+// a good one was:
+//   - a file that replaces an existing one has its data synced (fsync) before the rename: else
+//     the rename could reach the disk before the data, and a crash leave an empty or partly
+//     written file in place of the old one;
+//   - a file written under a new name is not synced (as cp or djpeg do): a crash can lose or
+//     cut only the new file, nothing the user had;
+//   - the folder is not synced after the rename: a crash may undo the rename itself, and then
+//     the old file is still there whole;
+//   - a file written in place (see above) is synced once written.
+//
+// Temporary files left by a write that was killed (or by a crash):
+//   - an unnamed temporary file goes with its process. It has a name only for a moment before
+//     the rename, and that name is fixed for each target name: the next write of the same
+//     target looks at that one name and removes such a leftover;
+//   - on file systems without unnamed files the temporary file is named for the whole write
+//     (".pixavue-" and six letters or digits): there the first write into a folder in each run
+//     looks through the folder and removes what killed runs left.
+//   A temporary file of a write still running is locked by its writer and never removed.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +67,7 @@ class AtomicFile {
   bool IsOpen() const { return fd_ >= 0; }
 
   void Put(uint8_t byte) {
-    if (used_ == buffer_.size()) Flush();
+    if (used_ == capacity_) Flush();
     buffer_[used_++] = byte;
   }
   void Write(const void* data, size_t size);
@@ -68,9 +89,9 @@ class AtomicFile {
   const std::string& Target() const { return target_; }
   std::string Reason() const;
 
-  // Completes the output: flushes, syncs and renames over the target, or writes everything
-  // into a device, a FIFO or (in place) the old file. False (and a replaced target untouched) on any error, including an
-  // earlier failed write.
+  // Completes the output: flushes, syncs a file that replaces another (see above) and renames
+  // over the target, or writes everything into a device, a FIFO or (in place) the old file.
+  // False (and a replaced target untouched) on any error, including an earlier failed write.
   bool Commit();
   // Drops the partial output.
   void Abort();
@@ -78,6 +99,9 @@ class AtomicFile {
   // Tests only: make the temporary file with a short name (".pixavue-XXXXXX" in the target's
   // folder) instead of an unnamed one, as on file systems without unnamed files.
   static void SetNamedTemporaryForTesting(bool named);
+  // Tests only: the name an unnamed temporary file for `targetPath` (no symbolic link) gets just
+  // before its rename.
+  static std::string LinkNameForTesting(const std::string& targetPath);
 
  private:
   enum class Mode { Closed, Replace, Straight, InPlace };
@@ -104,9 +128,11 @@ class AtomicFile {
   std::string finalPath_;  // the file that is replaced (the target, or what its link names)
   std::string folder_;     // folder of finalPath_
   std::string tempPath_;   // name of the temporary file while it has one
-  std::vector<uint8_t> buffer_;
+  size_t capacity_;
+  std::unique_ptr<uint8_t[]> buffer_;  // not cleared: a small output touches few of its pages
   size_t used_ = 0;
   uint64_t written_ = 0;
+  bool syncBeforeRename_ = false;  // the new file replaces an existing one
   bool holding_ = false;  // into a pipe, or in place: the whole output is held until Commit
   std::vector<uint8_t> held_;
   bool failed_ = false;

@@ -34,7 +34,8 @@ bool ByteSource::OpenFile(const char* path, size_t bufferSize) {
   }
   fd_ = fd;
   size_ = static_cast<uint64_t>(st.st_size);
-  bufferCap_ = std::max<size_t>(bufferSize, 16);
+  // No larger than the file: a buffer of pages that are never filled would still be cleared.
+  bufferCap_ = static_cast<size_t>(std::clamp<uint64_t>(size_, 16, std::max<size_t>(bufferSize, 16)));
   storage_.assign(bufferCap_, 0);
   buffer_ = storage_.data();
   return true;

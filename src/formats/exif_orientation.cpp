@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/picture_size.h"
+#include "platform/shared_library.h"
 
 namespace pixavue {
 
@@ -16,11 +17,37 @@ namespace {
 constexpr size_t kMaxExifBytes = size_t{1} << 20;
 constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 
+// libexif, opened the first time a picture holds EXIF data (see platform/shared_library.h).
+// Its functions without their prefix: exif_data_new is data_new.
+#define PIXAVUE_EXIF_FUNCTIONS(X)                                                       \
+  X(data_new) X(data_unref) X(data_set_option) X(data_unset_option) X(data_load_data)  \
+  X(data_get_byte_order) X(content_get_entry) X(get_short)
+
+struct ExifFunctions {
+#define PIXAVUE_EXIF_MEMBER(name) decltype(&::exif_##name) name;
+  PIXAVUE_EXIF_FUNCTIONS(PIXAVUE_EXIF_MEMBER)
+#undef PIXAVUE_EXIF_MEMBER
+};
+
+bool Fill(SharedLibrary& library, ExifFunctions& f) {
+  bool ok = true;
+#define PIXAVUE_EXIF_RESOLVE(name) ok = ok && library.Resolve("exif_" #name, f.name);
+  PIXAVUE_EXIF_FUNCTIONS(PIXAVUE_EXIF_RESOLVE)
+#undef PIXAVUE_EXIF_RESOLVE
+  return ok;
+}
+
+const ExifFunctions* ExifLibrary(std::string* why = nullptr) {
+  static LibraryTable<ExifFunctions> table(PIXAVUE_EXIF_SONAME, Fill);
+  return table.Get(why);
+}
+
 // Releases the libexif record on every way out.
 struct ExifDataRef {
+  const ExifFunctions& exif;
   ExifData* data;
   ~ExifDataRef() {
-    if (data) exif_data_unref(data);
+    if (data) exif.data_unref(data);
   }
 };
 
@@ -67,17 +94,20 @@ int ExifOrientation(const uint8_t* data, size_t size) {
   } else if (std::memcmp(data, kExifHeader, sizeof kExifHeader) != 0) {
     return 1;
   }
-  ExifDataRef exif{exif_data_new()};
+  const ExifFunctions* library = ExifLibrary();
+  if (!library) return kOrientationUnread;
+  const ExifFunctions& f = *library;
+  ExifDataRef exif{f, f.data_new()};
   if (!exif.data) return 1;
   // Read the tags as they are: no entries added or tags dropped, maker notes left alone.
-  exif_data_unset_option(exif.data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-  exif_data_set_option(exif.data, EXIF_DATA_OPTION_DONT_CHANGE_MAKER_NOTE);
-  exif_data_load_data(exif.data, data, static_cast<unsigned int>(size));
-  ExifEntry* entry = exif_content_get_entry(exif.data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+  f.data_unset_option(exif.data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  f.data_set_option(exif.data, EXIF_DATA_OPTION_DONT_CHANGE_MAKER_NOTE);
+  f.data_load_data(exif.data, data, static_cast<unsigned int>(size));
+  ExifEntry* entry = f.content_get_entry(exif.data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
   if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || !entry->data ||
       entry->size < 2)
     return 1;
-  const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif.data));
+  const int value = f.get_short(entry->data, f.data_get_byte_order(exif.data));
   return value >= 1 && value <= 8 ? value : 1;
 }
 
@@ -142,10 +172,15 @@ bool TurnUpright(Block& pixels, int32_t& width, int32_t& height, int bytesPerPix
 
 void NoteUprightTurn(PictureInfo& info, int orientation) {
   const char* turn = UprightTurnText(orientation);
-  if (!turn) return;
+  std::string why;
+  if (orientation == kOrientationUnread) ExifLibrary(&why);
+  if (!turn && why.empty()) return;
   std::string note = info.note;
   if (!note.empty()) note += "  ";
-  note += "Shown upright (EXIF orientation " + std::to_string(orientation) + ": " + turn + ")";
+  if (turn)
+    note += "Shown upright (EXIF orientation " + std::to_string(orientation) + ": " + turn + ")";
+  else
+    note += "EXIF orientation not read: " + why;
   CopyText(info.note, note);
 }
 

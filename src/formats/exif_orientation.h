@@ -12,8 +12,11 @@ namespace pixavue {
 
 // The Orientation tag of EXIF data, 1 to 8: a JPEG APP1 payload (starting "Exif\0\0") or a bare
 // TIFF structure (a PNG eXIf chunk, starting "II*\0" or "MM\0*"). 1 (as stored) when the data
-// holds no valid tag or cannot be parsed. Data above 1 MB is not looked at.
+// holds no valid tag or cannot be parsed. Data above 1 MB is not looked at. libexif is opened
+// on the first call; when it cannot be, kOrientationUnread.
 int ExifOrientation(const uint8_t* data, size_t size);
+// The picture is shown as stored, and NoteUprightTurn names the loader's reason.
+constexpr int kOrientationUnread = 0;
 
 // What showing a picture of `orientation` upright does ("turned 90 degrees clockwise", ...);
 // nullptr for 1 and for values outside 2..8.
@@ -28,7 +31,8 @@ bool TurnUpright(Block& pixels, int32_t& width, int32_t& height, int bytesPerPix
                  int orientation);
 
 // Names the turn in the note text, after a note the reader already wrote:
-// "Shown upright (EXIF orientation 6: turned 90 degrees clockwise)".
+// "Shown upright (EXIF orientation 6: turned 90 degrees clockwise)", or for kOrientationUnread
+// why the tag could not be read.
 void NoteUprightTurn(PictureInfo& info, int orientation);
 
 }  // namespace pixavue

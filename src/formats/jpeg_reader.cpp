@@ -105,6 +105,11 @@ void ReportProgress(j_common_ptr cinfo) {
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
 
+// The library's input buffer for `bytes` of data: a small file needs no 64 KB.
+size_t InputBufferSize(uint64_t bytes) {
+  return static_cast<size_t>(std::clamp<uint64_t>(bytes, 16, kInputBufferSize));
+}
+
 // At the end of the data the library gets an end-of-image marker and a warning, so that a
 // truncated file still yields the whole picture (the missing part grey).
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
@@ -393,7 +398,7 @@ Block LoadJPEGFromSource(ByteSource& bytes, const char* path, int32_t* width, in
                          const Settings& options) {
   const uint64_t start = bytes.Tell();
   const uint64_t size = bytes.Size();
-  std::vector<JOCTET> inputBuffer(kInputBufferSize);
+  std::vector<JOCTET> inputBuffer(InputBufferSize(size - start));
   Decoder decoder;
   DecodeOutput out;
   const bool upright = options.ignoreExifOrientation == 0;

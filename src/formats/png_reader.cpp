@@ -1,8 +1,5 @@
 #include "formats/png_reader.h"
 
-#include <spng.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -10,6 +7,8 @@
 
 #include "core/alerts.h"
 #include "formats/exif_orientation.h"
+#include "formats/png_library.h"
+#include "platform/zlib_library.h"
 
 namespace pixavue {
 
@@ -34,7 +33,7 @@ constexpr uint32_t kMaxExifBytes = uint32_t{1} << 20;
 // cost memory or time. Reading goes through the bounds-checked ByteSource.
 class ChunkStream {
  public:
-  explicit ChunkStream(ByteSource& src) : src_(src) {}
+  ChunkStream(ByteSource& src, const ZlibFunctions& zlib) : src_(src), zlib_(zlib) {}
 
   static int Read(spng_ctx*, void* user, void* dest, size_t length) {
     return static_cast<ChunkStream*>(user)->Fill(static_cast<uint8_t*>(dest), length);
@@ -92,12 +91,13 @@ class ChunkStream {
     const size_t got = src_.Read(data.data(), data.size());
     uint8_t crc[4];
     if (src_.Read(crc, 4) < 4 || got < data.size()) return;
-    uLong sum = crc32(0L, header_ + 4, 4);
-    sum = crc32(sum, data.data(), static_cast<uInt>(data.size()));
+    uLong sum = zlib_.crc32(0L, header_ + 4, 4);
+    sum = zlib_.crc32(sum, data.data(), static_cast<uInt>(data.size()));
     if (sum == BE32(crc)) out = std::move(data);
   }
 
   ByteSource& src_;
+  const ZlibFunctions& zlib_;
   uint8_t header_[8] = {};
   int headerLeft_ = 0;
   uint64_t passLeft_ = 8;  // the signature first
@@ -107,9 +107,10 @@ class ChunkStream {
 
 // Frees the libspng context on every way out.
 struct Context {
-  spng_ctx* ctx = spng_ctx_new(0);
-  ~Context() { spng_ctx_free(ctx); }
-  Context() = default;
+  const SpngFunctions& spng;
+  spng_ctx* ctx = spng.ctx_new(0);
+  ~Context() { spng.ctx_free(ctx); }
+  explicit Context(const SpngFunctions& functions) : spng(functions) {}
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 };
@@ -257,11 +258,9 @@ bool EndedEarly(int error) {
 }
 
 // Fills the palette and the layout of an indexed or grey picture; returns the colour count.
-int SetUpPalette(const spng_ihdr& h, spng_ctx* ctx, const std::vector<uint8_t>& trns, Layout& l,
-                 uint8_t* red, uint8_t* green, uint8_t* blue) {
+int SetUpPalette(const spng_ihdr& h, const spng_plte& plte, const std::vector<uint8_t>& trns,
+                 Layout& l, uint8_t* red, uint8_t* green, uint8_t* blue) {
   if (l.kind == Kind::kIndexed) {
-    spng_plte plte{};
-    spng_get_plte(ctx, &plte);  // its presence was checked before
     const uint32_t n = std::min<uint32_t>(plte.n_entries, 256);
     int black = -1;
     for (uint32_t i = 0; i < n; ++i) {
@@ -313,24 +312,36 @@ Block LoadPNGFromSource(ByteSource& src, const char* path, const Settings& optio
                         int32_t* width, int32_t* height, uint8_t* red, uint8_t* green,
                         uint8_t* blue, int32_t* colorCount, PictureInfo* info) {
   const uint64_t fileSize = src.Size();
-  Context spng;
+  std::string why;
+  const SpngFunctions* library = SpngLibrary(&why);
+  if (!library) {
+    ReaderError(kErrorTitle, "PNG files cannot be read without libspng: %s", why.c_str());
+    return {};
+  }
+  const ZlibFunctions* zlib = ZlibLibrary(&why);  // for the CRC of the chunks kept here
+  if (!zlib) {
+    ReaderError(kErrorTitle, "PNG files cannot be read without zlib: %s", why.c_str());
+    return {};
+  }
+  const SpngFunctions& png = *library;
+  Context spng(png);
   if (!spng.ctx) {
     ReaderError(kErrorTitle, "Not enough memory for PNG read");
     return {};
   }
-  ChunkStream stream(src);
-  spng_set_png_stream(spng.ctx, ChunkStream::Read, &stream);
-  spng_set_crc_action(spng.ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+  ChunkStream stream(src, *zlib);
+  png.set_png_stream(spng.ctx, ChunkStream::Read, &stream);
+  png.set_crc_action(spng.ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
   // libspng holds only PLTE of what it is given; IDAT is streamed whatever the limits say.
-  spng_set_chunk_limits(spng.ctx, size_t{1} << 20, size_t{1} << 20);
+  png.set_chunk_limits(spng.ctx, size_t{1} << 20, size_t{1} << 20);
 
   auto fail = [&](int error) {
-    ReaderError(kErrorTitle, "Can't read PNG file %s: %s", path, spng_strerror(error));
+    ReaderError(kErrorTitle, "Can't read PNG file %s: %s", path, png.strerror(error));
     return Block();
   };
 
   spng_ihdr h{};
-  if (int e = spng_get_ihdr(spng.ctx, &h)) return fail(e);
+  if (int e = png.get_ihdr(spng.ctx, &h)) return fail(e);
   if (!CheckPictureSize(h.width, h.height, kErrorTitle)) return {};
   const int channels = Channels(h.color_type);
   const uint64_t lineBytes = (uint64_t{h.width} * h.bit_depth * channels + 7) / 8;
@@ -352,12 +363,12 @@ Block LoadPNGFromSource(ByteSource& src, const char* path, const Settings& optio
   }
 
   // Reading the chunks up to the image data (PLTE, and tRNS through the stream).
-  if (int e = spng_decode_image(spng.ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE))
+  if (int e = png.decode_image(spng.ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE))
     return fail(e);
-  if (layout.kind == Kind::kIndexed) {
-    spng_plte plte{};
-    if (spng_get_plte(spng.ctx, &plte) != 0 || plte.n_entries == 0) return fail(SPNG_ENOPLTE);
-  }
+  spng_plte plte{};
+  if (layout.kind == Kind::kIndexed &&
+      (png.get_plte(spng.ctx, &plte) != 0 || plte.n_entries == 0))
+    return fail(SPNG_ENOPLTE);
   const std::vector<uint8_t>& trns = stream.Trns();
   if ((layout.kind == Kind::kGrey16 && trns.size() == 2) ||
       (layout.kind == Kind::kTrueColor && channels == 3 && trns.size() == 6)) {
@@ -366,7 +377,7 @@ Block LoadPNGFromSource(ByteSource& src, const char* path, const Settings& optio
   }
 
   uint8_t palette[3][256] = {};
-  const int colors = SetUpPalette(h, spng.ctx, trns, layout, palette[0], palette[1], palette[2]);
+  const int colors = SetUpPalette(h, plte, trns, layout, palette[0], palette[1], palette[2]);
   const bool trueColor = layout.kind == Kind::kTrueColor;
   const int outBytes = trueColor ? 3 : 1;
   Block pixels = AllocatePicture(h.width, h.height, outBytes);
@@ -388,11 +399,11 @@ Block LoadPNGFromSource(ByteSource& src, const char* path, const Settings& optio
   for (;;) {
     if (LoadCancelled()) return {};
     spng_row_info row{};
-    if ((error = spng_get_row_info(spng.ctx, &row)) != 0) break;
+    if ((error = png.get_row_info(spng.ctx, &row)) != 0) break;
     // An interlaced pass of samples below 8 bits sets its pixels' bits into the line
     // without clearing them.
     if (interlaced && h.bit_depth < 8) std::memset(line.data(), 0, line.size());
-    if ((error = spng_decode_row(spng.ctx, line.data(), static_cast<size_t>(lineBytes))) != 0 &&
+    if ((error = png.decode_row(spng.ctx, line.data(), static_cast<size_t>(lineBytes))) != 0 &&
         error != SPNG_EOI)
       break;
     if (row.row_num < h.height) {
@@ -407,7 +418,7 @@ Block LoadPNGFromSource(ByteSource& src, const char* path, const Settings& optio
 
   if (error == SPNG_EOI) {
     // Chunks after the image data (an eXIf there); damage in them no longer matters.
-    spng_decode_chunks(spng.ctx);
+    png.decode_chunks(spng.ctx);
   } else if (done == 0) {
     return fail(error);
   }
@@ -420,10 +431,10 @@ Block LoadPNGFromSource(ByteSource& src, const char* path, const Settings& optio
       SetNote(*info, "File appears to be truncated");
     } else {
       SetNote(*info, "PNG data damaged (%s) after %llu of %llu scan lines; the rest is black",
-              spng_strerror(error), static_cast<unsigned long long>(done),
+              png.strerror(error), static_cast<unsigned long long>(done),
               static_cast<unsigned long long>(totalLines));
       ReaderError(kErrorTitle, "PNG file %s is damaged: %s.\nThe part after the damage is black.",
-                  path, spng_strerror(error));
+                  path, png.strerror(error));
     }
   }
 

@@ -1,13 +1,12 @@
 #include "formats/png_writer.h"
 
-#include <spng.h>
-
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <vector>
 
 #include "core/picture_size.h"
+#include "formats/png_library.h"
 #include "formats/writer.h"
 
 namespace pixavue {
@@ -18,9 +17,10 @@ constexpr const char* kErrorTitle = "PNG Save Error";
 static_assert(std::is_same_v<decltype(&WritePNG), WriterFn>);
 
 struct Encoder {
-  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-  ~Encoder() { spng_ctx_free(ctx); }
-  Encoder() = default;
+  const SpngFunctions& spng;
+  spng_ctx* ctx = spng.ctx_new(SPNG_CTX_ENCODER);
+  ~Encoder() { spng.ctx_free(ctx); }
+  explicit Encoder(const SpngFunctions& functions) : spng(functions) {}
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
 };
@@ -90,7 +90,14 @@ int WritePNG(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
     if (grey && i < entries) sampleOf[i] = static_cast<uint8_t>(red[i] / (255 / ((1 << depth) - 1)));
   }
 
-  Encoder encoder;
+  std::string why;
+  const SpngFunctions* library = SpngLibrary(&why);
+  if (!library) {
+    WriterError(kErrorTitle, ("PNG files cannot be written without libspng: " + why).c_str(), file);
+    return kWriteFailed;
+  }
+  const SpngFunctions& png = *library;
+  Encoder encoder(png);
   if (!encoder.ctx) {
     WriterError(kErrorTitle, "Not enough memory to save the picture.", file);
     return kWriteNoMemory;
@@ -100,22 +107,22 @@ int WritePNG(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
     return kWriteOpenFailed;
   }
   spng_ctx* ctx = encoder.ctx;
-  spng_set_png_stream(ctx, WriteToFile, &file);
+  png.set_png_stream(ctx, WriteToFile, &file);
   spng_ihdr ihdr{};
   ihdr.width = static_cast<uint32_t>(width);
   ihdr.height = static_cast<uint32_t>(height);
   ihdr.bit_depth = static_cast<uint8_t>(depth);
   ihdr.color_type = grey ? SPNG_COLOR_TYPE_GRAYSCALE : SPNG_COLOR_TYPE_INDEXED;
-  int error = spng_set_ihdr(ctx, &ihdr);
+  int error = png.set_ihdr(ctx, &ihdr);
   if (!grey && !error) {
     spng_plte plte{};
     plte.n_entries = static_cast<uint32_t>(entries);
     for (int i = 0; i < entries; ++i) plte.entries[i] = {red[i], green[i], blue[i], 0};
-    error = spng_set_plte(ctx, &plte);
+    error = png.set_plte(ctx, &plte);
   }
-  if (!error) error = spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 9);
+  if (!error) error = png.set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 9);
   if (!error)
-    error = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
+    error = png.encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
                               SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
 
   const size_t lineBytes = (static_cast<size_t>(width) * depth + 7) / 8;
@@ -126,13 +133,13 @@ int WritePNG(const char* path, const uint8_t* pixels, int32_t width, int32_t hei
     const uint8_t* row = pixels + static_cast<size_t>(y) * width;
     for (int32_t x = 0; x < width; ++x) samples[x] = sampleOf[row[x]];
     PackRow(samples.data(), width, depth, line.data());
-    error = spng_encode_row(ctx, line.data(), lineBytes);
+    error = png.encode_row(ctx, line.data(), lineBytes);
     if (error == SPNG_EOI) error = 0;  // the last row ends the image
   }
   if (error) {
     file.Abort();
     // A write error of the file has its own reason; any other is libspng's.
-    WriterError(kErrorTitle, file.Failed() ? "Couldn't write save file." : spng_strerror(error),
+    WriterError(kErrorTitle, file.Failed() ? "Couldn't write save file." : png.strerror(error),
                 file);
     return kWriteFailed;
   }

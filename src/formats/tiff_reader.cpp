@@ -8,8 +8,6 @@
 // handlers mark the load as stopped and the decoding gives up after the libtiff call returns.
 #include "formats/tiff_reader.h"
 
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "formats/tiff_library.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
 
@@ -163,12 +162,12 @@ uint64_t BestRatio(uint16_t compression) {
 
 // Bytes the strips or tiles really have in the file (their byte counts, cut at the file's end).
 uint64_t StoredBytes(TIFF* tif, uint64_t fileSize) {
-  const uint32_t units = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  const uint32_t units = Tiff().IsTiled(tif) ? Tiff().NumberOfTiles(tif) : Tiff().NumberOfStrips(tif);
   uint64_t total = 0;
   for (uint32_t i = 0; i < units; ++i) {
-    const uint64_t offset = TIFFGetStrileOffset(tif, i);
+    const uint64_t offset = Tiff().GetStrileOffset(tif, i);
     if (offset >= fileSize) continue;
-    total += std::min<uint64_t>(TIFFGetStrileByteCount(tif, i), fileSize - offset);
+    total += std::min<uint64_t>(Tiff().GetStrileByteCount(tif, i), fileSize - offset);
   }
   return total;
 }
@@ -258,9 +257,9 @@ enum class Outcome { kDone, kStopped };
 Outcome ReadStrips(TIFF* tif, const LoadState& state, const Target& target, int planes) {
   const uint32_t h = target.height;
   uint32_t rowsPerStrip = h;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  Tiff().GetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   if (rowsPerStrip == 0 || rowsPerStrip > h) rowsPerStrip = h;
-  const uint64_t line = TIFFScanlineSize64(tif);
+  const uint64_t line = Tiff().ScanlineSize64(tif);
   if (line == 0 || state.stopped) return Outcome::kStopped;
   const bool byRow = line * rowsPerStrip > kStripBufferLimit;
   auto buffer = NewBuffer(byRow ? line : line * rowsPerStrip);
@@ -272,7 +271,7 @@ Outcome ReadStrips(TIFF* tif, const LoadState& state, const Target& target, int 
     if (byRow) {
       for (uint32_t y = 0; y < h; ++y) {
         if (LoadCancelled()) return Outcome::kStopped;
-        const int read = TIFFReadScanline(tif, buffer.get(), y, static_cast<uint16_t>(plane));
+        const int read = Tiff().ReadScanline(tif, buffer.get(), y, static_cast<uint16_t>(plane));
         if (state.stopped) return Outcome::kStopped;
         if (read < 0) continue;
         target.Place(buffer.get(), y, 0, target.width, plane);
@@ -283,7 +282,7 @@ Outcome ReadStrips(TIFF* tif, const LoadState& state, const Target& target, int 
       if (LoadCancelled()) return Outcome::kStopped;
       const uint32_t rows = std::min(rowsPerStrip, h - y);
       const tmsize_t want = static_cast<tmsize_t>(line * rows);
-      const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, static_cast<uint16_t>(plane)),
+      const tmsize_t got = Tiff().ReadEncodedStrip(tif, Tiff().ComputeStrip(tif, y, static_cast<uint16_t>(plane)),
                                                 buffer.get(), want);
       if (state.stopped) return Outcome::kStopped;
       if (got < 0) continue;
@@ -298,10 +297,10 @@ Outcome ReadStrips(TIFF* tif, const LoadState& state, const Target& target, int 
 Outcome ReadTiles(TIFF* tif, const LoadState& state, const Target& target, int planes,
                   uint64_t bufferLimit) {
   uint32_t tileWidth = 0, tileLength = 0;
-  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
-  const uint64_t tileBytes = TIFFTileSize64(tif);
-  const uint64_t tileRow = TIFFTileRowSize64(tif);
+  Tiff().GetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+  Tiff().GetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+  const uint64_t tileBytes = Tiff().TileSize64(tif);
+  const uint64_t tileRow = Tiff().TileRowSize64(tif);
   if (state.stopped) return Outcome::kStopped;
   if (tileWidth == 0 || tileLength == 0 || tileBytes == 0 || tileRow == 0) {
     ReaderError(kErrorTitle, "Can not handle format");
@@ -319,9 +318,9 @@ Outcome ReadTiles(TIFF* tif, const LoadState& state, const Target& target, int p
       const uint64_t rows = std::min<uint64_t>(tileLength, h - ty);
       for (uint64_t tx = 0; tx < w; tx += tileWidth) {
         const uint64_t cols = std::min<uint64_t>(tileWidth, w - tx);
-        const ttile_t tile = TIFFComputeTile(tif, static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0,
+        const ttile_t tile = Tiff().ComputeTile(tif, static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0,
                                              static_cast<uint16_t>(plane));
-        const tmsize_t got = TIFFReadEncodedTile(tif, tile, buffer.get(), static_cast<tmsize_t>(tileBytes));
+        const tmsize_t got = Tiff().ReadEncodedTile(tif, tile, buffer.get(), static_cast<tmsize_t>(tileBytes));
         if (state.stopped) return Outcome::kStopped;
         if (got < 0) continue;
         if (static_cast<uint64_t>(got) < tileBytes)
@@ -340,12 +339,12 @@ Outcome ReadTiles(TIFF* tif, const LoadState& state, const Target& target, int p
 // strips or tile rows, placed by orientation like the other layouts.
 Outcome ReadThroughRgba(TIFF* tif, const LoadState& state, const Target& target) {
   char message[1024] = {};
-  if (!TIFFRGBAImageOK(tif, message)) {
+  if (!Tiff().RGBAImageOK(tif, message)) {
     if (!state.stopped) ReaderError(kErrorTitle, "%s", message);
     return Outcome::kStopped;
   }
   TIFFRGBAImage image;
-  if (!TIFFRGBAImageBegin(&image, tif, 0, message)) {
+  if (!Tiff().RGBAImageBegin(&image, tif, 0, message)) {
     if (!state.stopped) ReaderError(kErrorTitle, "%s", message);
     return Outcome::kStopped;
   }
@@ -353,10 +352,10 @@ Outcome ReadThroughRgba(TIFF* tif, const LoadState& state, const Target& target)
   image.req_orientation = image.orientation;
   const uint32_t w = target.width, h = target.height;
   uint32_t band = h;
-  if (TIFFIsTiled(tif))
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
+  if (Tiff().IsTiled(tif))
+    Tiff().GetField(tif, TIFFTAG_TILELENGTH, &band);
   else
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
+    Tiff().GetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
   band = std::clamp<uint32_t>(band, 1, h);
   const uint64_t rowBytes = uint64_t{w} * 4;
   if (rowBytes * band > kRgbaBandBytes) band = static_cast<uint32_t>(std::max<uint64_t>(1, kRgbaBandBytes / rowBytes));
@@ -375,7 +374,7 @@ Outcome ReadThroughRgba(TIFF* tif, const LoadState& state, const Target& target)
     std::memset(raster.get(), 0, static_cast<size_t>(rowBytes * rows));
     image.row_offset = static_cast<int>(y);
     image.col_offset = 0;
-    TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(raster.get()), w, rows);
+    Tiff().RGBAImageGet(&image, reinterpret_cast<uint32_t*>(raster.get()), w, rows);
     if (state.stopped) {
       outcome = Outcome::kStopped;
       break;
@@ -390,7 +389,7 @@ Outcome ReadThroughRgba(TIFF* tif, const LoadState& state, const Target& target)
       }
     }
   }
-  TIFFRGBAImageEnd(&image);
+  Tiff().RGBAImageEnd(&image);
   return outcome;
 }
 
@@ -409,7 +408,7 @@ void GreyRamp(int m, bool minIsWhite, uint8_t* red, uint8_t* green, uint8_t* blu
 // else 16-bit values scaled to 8 bits. False when the file has none.
 bool ReadColorMap(TIFF* tif, int bits, uint8_t* red, uint8_t* green, uint8_t* blue) {
   uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-  if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return false;
+  if (!Tiff().GetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return false;
   const int entries = 1 << bits;
   bool eightBit = true;
   for (int i = 0; i < entries && eightBit; ++i) eightBit = r[i] < 256 && g[i] < 256 && b[i] < 256;
@@ -429,7 +428,7 @@ Block Decode(TIFF* tif, LoadState& state, const char* path, int32_t* width, int3
              const Settings& options) {
   // Orientation: only whether the first stored row is the top or the bottom one is honoured.
   uint16_t orientation = ORIENTATION_TOPLEFT;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  Tiff().GetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
   switch (orientation) {
     case ORIENTATION_TOPLEFT:
     case ORIENTATION_TOPRIGHT:
@@ -448,7 +447,7 @@ Block Decode(TIFF* tif, LoadState& state, const char* path, int32_t* width, int3
   }
   if (state.badOrientation) orientation = 0;
   if (orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_BOTLEFT)
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+    Tiff().SetField(tif, TIFFTAG_ORIENTATION, orientation);
   else
     ReaderAlert("TIFF - using top-left orientation");
   if (state.stopped) return {};
@@ -456,13 +455,13 @@ Block Decode(TIFF* tif, LoadState& state, const char* path, int32_t* width, int3
   uint32_t w = 0, h = 0;
   uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
   uint16_t photometric = PHOTOMETRIC_MINISBLACK;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  const bool hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 0;
+  Tiff().GetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  Tiff().GetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  Tiff().GetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  Tiff().GetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  Tiff().GetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  Tiff().GetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const bool hasPhotometric = Tiff().GetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 0;
 
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
     ReaderError(kErrorTitle, "Sorry, can not handle %d-bit pictures", bits);
@@ -526,8 +525,8 @@ Block Decode(TIFF* tif, LoadState& state, const char* path, int32_t* width, int3
 
   const long size = static_cast<long>(fileSize);
   uint16_t minSample = 0, maxSample = 0;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_MINSAMPLEVALUE, &minSample);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_MAXSAMPLEVALUE, &maxSample);
+  Tiff().GetFieldDefaulted(tif, TIFFTAG_MINSAMPLEVALUE, &minSample);
+  Tiff().GetFieldDefaulted(tif, TIFFTAG_MAXSAMPLEVALUE, &maxSample);
   if (kind == Kind::kIndexed) {
     if (photometric == PHOTOMETRIC_PALETTE) {
       SetText(info->format, "TIFF, %u-bit, pal fmt. (%ld bytes)", bits, size);
@@ -565,7 +564,7 @@ Block Decode(TIFF* tif, LoadState& state, const char* path, int32_t* width, int3
   } else {
     const int planes = target.separate ? 3 : 1;  // an alpha plane is not read
     const uint64_t bufferLimit = std::max(kUnitBufferFloor, claimed * 4);
-    outcome = TIFFIsTiled(tif) ? ReadTiles(tif, state, target, planes, bufferLimit)
+    outcome = Tiff().IsTiled(tif) ? ReadTiles(tif, state, target, planes, bufferLimit)
                                : ReadStrips(tif, state, target, planes);
   }
   if (outcome != Outcome::kDone || state.stopped || LoadCancelled()) return {};
@@ -589,25 +588,30 @@ Block Decode(TIFF* tif, LoadState& state, const char* path, int32_t* width, int3
 Block LoadTIFFFromSource(ByteSource& src, const char* path, int32_t* width, int32_t* height,
                          uint8_t* red, uint8_t* green, uint8_t* blue, PictureInfo* info,
                          const Settings& options) {
+  std::string why;
+  if (!TiffLibrary(&why)) {
+    ReaderError(kErrorTitle, "TIFF files cannot be read without libtiff: %s", why.c_str());
+    return {};
+  }
   LoadState state;
   state.src = &src;
-  TIFFOpenOptions* openOptions = TIFFOpenOptionsAlloc();
+  TIFFOpenOptions* openOptions = Tiff().OpenOptionsAlloc();
   if (!openOptions) {
     ReaderAlert("No space for strip buffer");
     return {};
   }
-  TIFFOpenOptionsSetErrorHandlerExtR(openOptions, OnLibraryError, &state);
-  TIFFOpenOptionsSetWarningHandlerExtR(openOptions, OnLibraryWarning, &state);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(openOptions, LibraryAllocationLimit());
+  Tiff().OpenOptionsSetErrorHandlerExtR(openOptions, OnLibraryError, &state);
+  Tiff().OpenOptionsSetWarningHandlerExtR(openOptions, OnLibraryWarning, &state);
+  Tiff().OpenOptionsSetMaxSingleMemAlloc(openOptions, LibraryAllocationLimit());
   // "m": no memory mapping; everything is read through the ByteSource.
-  TIFF* tif = TIFFClientOpenExt(path, "rm", &state, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+  TIFF* tif = Tiff().ClientOpenExt(path, "rm", &state, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
                                 MapProc, UnmapProc, openOptions);
-  TIFFOpenOptionsFree(openOptions);
+  Tiff().OpenOptionsFree(openOptions);
   if (!tif) return {};  // the error handler has spoken
   Block pixels;
   if (!state.stopped)
     pixels = Decode(tif, state, path, width, height, red, green, blue, info, options);
-  TIFFClose(tif);
+  Tiff().Close(tif);
   if (state.stopped) return {};
   return pixels;
 }

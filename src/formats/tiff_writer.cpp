@@ -7,8 +7,6 @@
 // reaches them.
 #include "formats/tiff_writer.h"
 
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <string>
 
 #include "formats/reader.h"
+#include "formats/tiff_library.h"
 #include "formats/writer.h"
 #include "settings/settings.h"
 #include "core/alerts.h"
@@ -143,6 +142,8 @@ int EncodeTIFF(std::vector<uint8_t>& out, const char* name, const uint8_t* pixel
   if (!pixels || !red || !green || !blue || width < 1 || height < 1)
     return fail(kWriteFailed, "Invalid picture size " + std::to_string(width) + " x " + std::to_string(height));
   if (compression == 0) compression = kTiffNone;
+  std::string why;
+  if (!TiffLibrary(&why)) return fail(kWriteFailed, "TIFF files cannot be written without libtiff: " + why);
 
   // The working palette, greyed for "Grayscale".
   const int k = std::clamp(colorCount, 1, 256);
@@ -163,27 +164,27 @@ int EncodeTIFF(std::vector<uint8_t>& out, const char* name, const uint8_t* pixel
 
   SaveState state;
   state.bytes = &out;
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptions* options = Tiff().OpenOptionsAlloc();
   if (!options) return fail(kWriteNoMemory, "Out of memory");
-  TIFFOpenOptionsSetErrorHandlerExtR(options, OnLibraryError, &state);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, OnLibraryWarning, &state);
-  TIFF* tif = TIFFClientOpenExt(name ? name : "", "w", &state, ReadProc, WriteProc, SeekProc, CloseProc,
+  Tiff().OpenOptionsSetErrorHandlerExtR(options, OnLibraryError, &state);
+  Tiff().OpenOptionsSetWarningHandlerExtR(options, OnLibraryWarning, &state);
+  TIFF* tif = Tiff().ClientOpenExt(name ? name : "", "w", &state, ReadProc, WriteProc, SeekProc, CloseProc,
                                 SizeProc, MapProc, UnmapProc, options);
-  TIFFOpenOptionsFree(options);
+  Tiff().OpenOptionsFree(options);
   if (!tif) return fail(kWriteFailed, state.failed ? state.error : "Cannot open");
 
   const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, static_cast<int>(static_cast<uint16_t>(compression)));
+  Tiff().SetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  Tiff().SetField(tif, TIFFTAG_IMAGELENGTH, h);
+  Tiff().SetField(tif, TIFFTAG_COMPRESSION, static_cast<int>(static_cast<uint16_t>(compression)));
   if (compression == kTiffCcittGroup3)
-    TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, uint32_t{GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS});
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, variant == Variant::kBilevel ? 1 : 8);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, variant == Variant::kPalette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_MINISBLACK);
+    Tiff().SetField(tif, TIFFTAG_GROUP3OPTIONS, uint32_t{GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS});
+  Tiff().SetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  Tiff().SetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  Tiff().SetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  Tiff().SetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+  Tiff().SetField(tif, TIFFTAG_BITSPERSAMPLE, variant == Variant::kBilevel ? 1 : 8);
+  Tiff().SetField(tif, TIFFTAG_PHOTOMETRIC, variant == Variant::kPalette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_MINISBLACK);
   uint16_t map[3][256];
   if (variant == Variant::kPalette) {
     for (int i = 0; i < 256; ++i) {
@@ -191,9 +192,9 @@ int EncodeTIFF(std::vector<uint8_t>& out, const char* name, const uint8_t* pixel
       map[1][i] = static_cast<uint16_t>(g[i] * 65535 / 255);
       map[2][i] = static_cast<uint16_t>(b[i] * 65535 / 255);
     }
-    TIFFSetField(tif, TIFFTAG_COLORMAP, map[0], map[1], map[2]);
+    Tiff().SetField(tif, TIFFTAG_COLORMAP, map[0], map[1], map[2]);
   }
-  if (!state.failed) TIFFWriteBufferSetup(tif, nullptr, kRawBufferSize);
+  if (!state.failed) Tiff().WriteBufferSetup(tif, nullptr, kRawBufferSize);
 
   // Per-entry tables: the grey value, and for bilevel whether the entry is the bright one.
   uint8_t lut[256];
@@ -206,13 +207,13 @@ int EncodeTIFF(std::vector<uint8_t>& out, const char* name, const uint8_t* pixel
   const size_t rowBytes = variant == Variant::kBilevel ? (w + 7) / 8 : w;
   std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]);
   if (!row) {
-    TIFFClose(tif);
+    Tiff().Close(tif);
     return fail(kWriteNoMemory, "Out of memory");
   }
   // The rows, all in strip 0; libtiff compresses them as they come.
   for (uint32_t y = 0; y < h && !state.failed; ++y) {
     if (WriteStopped()) {
-      TIFFClose(tif);
+      Tiff().Close(tif);
       out.clear();
       return kWriteStopped;
     }
@@ -228,13 +229,13 @@ int EncodeTIFF(std::vector<uint8_t>& out, const char* name, const uint8_t* pixel
         std::memcpy(row.get(), p, w);
         break;
     }
-    if (TIFFWriteScanline(tif, row.get(), y, 0) < 0 && !state.failed) {
+    if (Tiff().WriteScanline(tif, row.get(), y, 0) < 0 && !state.failed) {
       state.failed = true;
       state.error = "Write error at scanline " + std::to_string(y);
     }
   }
-  if (!state.failed) TIFFFlush(tif);
-  TIFFClose(tif);
+  if (!state.failed) Tiff().Flush(tif);
+  Tiff().Close(tif);
   if (state.failed) return fail(kWriteFailed, state.error);
   return kWriteOk;
 }

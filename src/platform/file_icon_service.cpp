@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <array>
 #include <cmath>
@@ -14,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include "platform/zlib_library.h"
 
 namespace pixavue {
 
@@ -86,35 +87,41 @@ void PutBE32(std::vector<uint8_t>& out, uint32_t v) {
   out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
 }
 
-void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+void PutChunk(const ZlibFunctions& zlib, std::vector<uint8_t>& out, const char* type,
+              const std::vector<uint8_t>& data) {
   PutBE32(out, static_cast<uint32_t>(data.size()));
   const size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, out.data() + start, static_cast<uInt>(out.size() - start));
+  uLong crc = zlib.crc32(0L, Z_NULL, 0);
+  crc = zlib.crc32(crc, out.data() + start, static_cast<uInt>(out.size() - start));
   PutBE32(out, static_cast<uint32_t>(crc));
 }
 
-void PutText(std::vector<uint8_t>& out, const std::string& key, const std::string& value) {
+void PutText(const ZlibFunctions& zlib, std::vector<uint8_t>& out, const std::string& key,
+             const std::string& value) {
   std::vector<uint8_t> data(key.begin(), key.end());
   data.push_back(0);
   data.insert(data.end(), value.begin(), value.end());
-  PutChunk(out, "tEXt", data);
+  PutChunk(zlib, out, "tEXt", data);
 }
 
-// `rgba` holds width x height pixels, top row first. False when compression fails.
+// `rgba` holds width x height pixels, top row first. False when compression fails or zlib
+// cannot be loaded.
 bool EncodePng(int width, int height, const std::vector<uint8_t>& rgba,
                const std::vector<std::pair<std::string, std::string>>& texts,
                std::vector<uint8_t>& out) {
+  const ZlibFunctions* library = ZlibLibrary();
+  if (!library) return false;
+  const ZlibFunctions& zlib = *library;
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out.assign(kSignature, kSignature + 8);
   std::vector<uint8_t> header;
   PutBE32(header, static_cast<uint32_t>(width));
   PutBE32(header, static_cast<uint32_t>(height));
   header.insert(header.end(), {8, 6, 0, 0, 0});  // depth 8, RGBA, deflate, filter 0, no interlace
-  PutChunk(out, "IHDR", header);
-  for (const auto& [key, value] : texts) PutText(out, key, value);
+  PutChunk(zlib, out, "IHDR", header);
+  for (const auto& [key, value] : texts) PutText(zlib, out, key, value);
   // Every row with filter type 0 (none) in front.
   const size_t rowBytes = static_cast<size_t>(width) * 4;
   std::vector<uint8_t> raw;
@@ -123,14 +130,14 @@ bool EncodePng(int width, int height, const std::vector<uint8_t>& rgba,
     raw.push_back(0);
     raw.insert(raw.end(), rgba.begin() + y * rowBytes, rgba.begin() + (y + 1) * rowBytes);
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  uLongf packedSize = zlib.compressBound(static_cast<uLong>(raw.size()));
   std::vector<uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()),
+  if (zlib.compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()),
                 Z_BEST_COMPRESSION) != Z_OK)
     return false;
   packed.resize(packedSize);
-  PutChunk(out, "IDAT", packed);
-  PutChunk(out, "IEND", {});
+  PutChunk(zlib, out, "IDAT", packed);
+  PutChunk(zlib, out, "IEND", {});
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -460,8 +461,9 @@ TEST_F(AtomicFileTest, AnAbandonedWriteLeavesNothingOrIsClearedByTheNextOne) {
   EXPECT_TRUE(Temporaries(dir_.path()).empty());
   EXPECT_FALSE(std::filesystem::exists(dir_.File("out.bmp")));
 
-  // Where a named one had to be used, the next write into the folder removes it, and one left
-  // by an earlier version (named after its target), but not one that a running write holds.
+  // Where a named one had to be used (as every write on such a file system does), the next
+  // write into the folder removes it, and one left by an earlier version (named after its
+  // target), but not one that a running write holds.
   ASSERT_EQ(killedWrite(true), 0);
   ASSERT_EQ(Temporaries(dir_.path()).size(), 1u);
   ASSERT_TRUE(test::WriteFileBytes(dir_.File("out.bmp.pixavue-Ab12Cd"), Bytes(1000, 1)));
@@ -471,6 +473,7 @@ TEST_F(AtomicFileTest, AnAbandonedWriteLeavesNothingOrIsClearedByTheNextOne) {
   ASSERT_EQ(flock(busyFd, LOCK_EX), 0);
   ASSERT_TRUE(test::WriteFileBytes(dir_.File("holiday.pixavue-notes.txt"), {'k'}));  // not one
 
+  AtomicFile::SetNamedTemporaryForTesting(true);
   AtomicFile file;
   ASSERT_TRUE(file.Open(dir_.File("other.bmp")));
   EXPECT_TRUE(WritePayload(file));
@@ -478,6 +481,71 @@ TEST_F(AtomicFileTest, AnAbandonedWriteLeavesNothingOrIsClearedByTheNextOne) {
   EXPECT_EQ(Temporaries(dir_.path()),
             (std::vector<std::string>{".pixavue-Busy01", "holiday.pixavue-notes.txt"}));
   EXPECT_EQ(test::ReadFileBytes(dir_.File("other.bmp")), Payload());
+}
+
+TEST_F(AtomicFileTest, AWriteKilledJustBeforeItsRenameIsClearedByTheNextWriteOfThatTarget) {
+  // The unnamed file had been linked under its target's link name when the run was killed.
+  const std::string target = dir_.File("out.bmp");
+  const std::string left = AtomicFile::LinkNameForTesting(target);
+  ASSERT_EQ(left.rfind(dir_.File(".pixavue-"), 0), 0u) << left;
+  ASSERT_TRUE(test::WriteFileBytes(left, Bytes(1000, 1)));
+  // Another write of the same target, just linked and not yet renamed, holds its lock.
+  const std::string busyTarget = dir_.File("busy.bmp");
+  const std::string busy = AtomicFile::LinkNameForTesting(busyTarget);
+  ASSERT_NE(busy, left);
+  int busyFd = open(busy.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(busyFd, 0);
+  ASSERT_EQ(flock(busyFd, LOCK_EX), 0);
+
+  for (const std::string& path : {target, busyTarget}) {
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(path)) << file.Reason();
+    EXPECT_TRUE(WritePayload(file)) << file.Reason();
+    EXPECT_EQ(test::ReadFileBytes(path), Payload());
+  }
+  close(busyFd);
+  EXPECT_EQ(Temporaries(dir_.path()),
+            std::vector<std::string>{std::filesystem::path(busy).filename().string()});
+}
+
+}  // namespace
+
+// Every fsync the code under test makes, as "file" or "folder" (this definition takes the
+// place of the C library's in this program).
+std::vector<std::string> g_syncs;
+extern "C" int fsync(int fd) {
+  struct stat st;
+  g_syncs.push_back(fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "folder" : "file");
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+namespace {
+
+TEST_F(AtomicFileTest, OnlyAFileThatReplacesAnotherOrIsWrittenInPlaceIsSynced) {
+  const std::string linked = dir_.File("linked.bmp");
+  ASSERT_TRUE(test::WriteFileBytes(linked, {'o', 'l', 'd'}));
+  ASSERT_EQ(link(linked.c_str(), dir_.File("second.bmp").c_str()), 0);
+  const struct {
+    const char* target;
+    std::vector<std::string> syncs;
+  } cases[] = {
+      {"new.bmp", {}},               // nothing of the user's is at stake
+      {"new.bmp", {"file"}},         // now it replaces the file just written
+      {"linked.bmp", {"file"}},      // written in place
+  };
+  for (bool named : {false, true}) {
+    AtomicFile::SetNamedTemporaryForTesting(named);
+    std::filesystem::remove(dir_.File("new.bmp"));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.target) + (named ? " (named temporary file)" : ""));
+      g_syncs.clear();
+      AtomicFile file(16);
+      ASSERT_TRUE(file.Open(dir_.File(c.target))) << file.Reason();
+      ASSERT_TRUE(WritePayload(file)) << file.Reason();
+      EXPECT_EQ(g_syncs, c.syncs);
+      EXPECT_EQ(test::ReadFileBytes(dir_.File(c.target)), Payload());
+    }
+  }
 }
 
 }  // namespace

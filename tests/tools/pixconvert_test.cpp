@@ -306,5 +306,48 @@ TEST_F(PixconvertTest, ToolsLinkNoQt) {
   }
 }
 
+// libtiff, libspng, libexif and zlib are opened only by a conversion that needs them, so that a
+// JPEG to GIF conversion starts like djpeg. The dynamic loader names every library it opens.
+TEST_F(PixconvertTest, OpensTheFormatLibrariesOnlyWhenAFileNeedsThem) {
+  for (const char* made : {"in.jpg jpeg", "in.tif tiff_lzw", "in.png png"})
+    ASSERT_EQ(Run(dir_.File("in.bmp") + " " + dir_.File(made)), 0) << made << Text("err.txt");
+  // The JPEG again with an EXIF block (APP1) that holds an Orientation of 1.
+  std::vector<uint8_t> jpeg = test::ReadFileBytes(dir_.File("in.jpg"));
+  const std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0,
+                                     8, 0, 0, 0, 1, 0, 0x12, 1, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,
+                                     0, 0, 0, 0};
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  ASSERT_TRUE(test::WriteFileBytes(dir_.File("exif.jpg"), jpeg));
+
+  const std::string tiff = std::string("file=") + PIXAVUE_TIFF_SONAME;
+  const std::string spng = std::string("file=") + PIXAVUE_SPNG_SONAME;
+  const std::string exif = std::string("file=") + PIXAVUE_EXIF_SONAME;
+  const std::string zlib = std::string("file=") + PIXAVUE_ZLIB_SONAME;
+  const struct {
+    const char* in;
+    std::vector<std::string> opened, notOpened;
+  } kCases[] = {
+      {"in.jpg", {}, {tiff, spng, exif, zlib}},
+      {"exif.jpg", {exif}, {tiff, spng, zlib}},
+      {"in.tif", {tiff}, {spng, exif}},
+      {"in.png", {spng, zlib}, {tiff, exif}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.in);
+    const std::string out = dir_.File(std::string(c.in) + ".gif");
+    const std::string cmd = "PIXAVUEINI=" + dir_.File("config") + " LD_DEBUG=files " +
+                            std::string(PIXAVUE_BINARY_DIR) + "/pixconvert " + dir_.File(c.in) +
+                            " " + out + " gif 2>" + dir_.File("loaded.txt");
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << Text("loaded.txt");
+    const std::string loaded = Text("loaded.txt");
+    EXPECT_NE(loaded.find("file=libjpeg"), std::string::npos) << loaded;  // the output is read
+    for (const std::string& library : c.opened) EXPECT_NE(loaded.find(library), std::string::npos) << library;
+    for (const std::string& library : c.notOpened) EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+    const test::RgbImage converted = Decode(out);
+    EXPECT_EQ(converted.width, 40);
+    EXPECT_EQ(converted.height, 30);
+  }
+}
+
 }  // namespace
 }  // namespace pixavue
