@@ -7,6 +7,7 @@
 // The LZW encoder is measured beside the hash encoder it replaced ("Before"), in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -183,6 +184,36 @@ void BM_GifLzwFlat(benchmark::State& state) { LzwEncode(state, Flat()); }
 BENCHMARK(BM_GifLzwFlat)->Unit(benchmark::kMillisecond);
 void BM_GifLzwFlatBefore(benchmark::State& state) { LzwEncode(state, Flat(), EncodeBefore); }
 BENCHMARK(BM_GifLzwFlatBefore)->Unit(benchmark::kMillisecond);
+
+// Small pictures (the hash below 2^18 pixels): the photo cut into 160 x 120 tiles, each encoded
+// on its own.
+void LzwTiles(benchmark::State& state, Encoder encode) {
+  const Picture8& p = Photo();
+  if (p.pixels.empty()) {
+    state.SkipWithError("no picture");
+    return;
+  }
+  constexpr int kTileW = 160, kTileH = 120;
+  uint8_t identity[256];
+  for (int i = 0; i < 256; ++i) identity[i] = static_cast<uint8_t>(i);
+  std::vector<uint8_t> tile(kTileW * kTileH);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (int ty = 0; ty + kTileH <= kHeight; ty += kTileH)
+      for (int tx = 0; tx + kTileW <= kWidth; tx += kTileW) {
+        for (int y = 0; y < kTileH; ++y)
+          std::copy_n(&p.pixels[static_cast<size_t>(ty + y) * kWidth + tx], kTileW, &tile[y * kTileW]);
+        encode(tile.data(), tile.size(), identity, 8, CountBytes, &bytes);
+      }
+  }
+  Rate(state);
+  state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+}
+void BM_GifLzwTiles(benchmark::State& state) { LzwTiles(state, EncodeGifLzw); }
+BENCHMARK(BM_GifLzwTiles)->Unit(benchmark::kMillisecond);
+void BM_GifLzwTilesBefore(benchmark::State& state) { LzwTiles(state, EncodeBefore); }
+BENCHMARK(BM_GifLzwTilesBefore)->Unit(benchmark::kMillisecond);
 
 std::string OutPath(const char* name) { return TempDirectory() + "/pixavue-writer-bench-" + name; }
 

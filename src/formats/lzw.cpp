@@ -122,36 +122,111 @@ class SubBlocks {
   uint8_t block_[1 + kSubBlockBytes];
 };
 
-struct EncoderState {
-  SlotRule slots;
-  uint32_t added[kLzwMaxCodes];  // child-table index of every code added since the last clear
+// The strings in a child table: the code of string (prefix, pixel) at pixel << 12 | prefix, 0
+// when absent. Pixel-major, so that the strings of a flat area lie close together. (0, 0) is
+// never entered: looking it up always comes to the slot rule. The table is 2 MiB from calloc,
+// whose pages stay untouched until used.
+class ChildTable {
+ public:
+  struct Found {
+    uint32_t code;  // 0 when the string is not in the table
+    uint32_t at;    // where to add it
+  };
+
+  explicit ChildTable(uint32_t firstCode)
+      : child_(static_cast<uint16_t*>(std::calloc(size_t{kLzwMaxCodes} << 8, sizeof(uint16_t)))),
+        state_(std::make_unique_for_overwrite<State>()),
+        firstCode_(firstCode) {
+    if (!child_) throw std::bad_alloc();
+    state_->slots.Clear(firstCode);
+  }
+
+  Found Find(uint32_t prefix, uint32_t p) {
+    const uint32_t at = p << 12 | prefix;
+    uint32_t code = child_[at];
+    if (code == 0 && at == 0) code = state_->slots.ZeroCode(state_->added, nextFree_);
+    return {code, at};
+  }
+  void Add(const Found& where, uint32_t code) {
+    if (where.at != 0)
+      child_[where.at] = static_cast<uint16_t>(code);
+    else
+      state_->slots.AddZero(code);
+    state_->added[code] = where.at;
+    nextFree_ = code + 1;
+  }
+  void Clear() {
+    for (uint32_t c = firstCode_; c < nextFree_; ++c) child_[state_->added[c]] = 0;
+    state_->slots.Clear(firstCode_);
+    nextFree_ = firstCode_;
+  }
+
+ private:
+  struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+  };
+  struct State {
+    SlotRule slots;
+    uint32_t added[kLzwMaxCodes];  // child-table index of every code added since the last clear
+  };
+
+  std::unique_ptr<uint16_t[], FreeDeleter> child_;
+  std::unique_ptr<State> state_;
+  const uint32_t firstCode_;
+  uint32_t nextFree_ = firstCode_;
 };
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
+// The strings in the 5003-slot hash itself: each slot holds key << 12 | code, 0 when free. A
+// small picture is encoded with it: it needs 20 KB where the child table touches a page for
+// almost every pixel value.
+class HashTable {
+ public:
+  struct Found {
+    uint32_t code;  // 0 when the string is not in the table
+    int slot;       // where to add it
+    uint32_t key;   // and its key << 12
+  };
+
+  HashTable() { Clear(); }
+
+  Found Find(uint32_t prefix, uint32_t p) const {
+    const uint32_t want = (p << 12 | prefix) << 12;
+    int i = static_cast<int>(p << 4 ^ prefix);
+    uint32_t e = slots_[i];
+    // A slot holds the string when its key matches and it is not free (the key 0 of (0, 0)
+    // matches a free slot's bits otherwise).
+    if ((e ^ want) < 4096 && (e & 0xFFF) != 0) return {e & 0xFFF, 0, 0};
+    if (e != 0) {
+      const int step = i == 0 ? 1 : kSlots - i;
+      for (;;) {
+        i -= step;
+        if (i < 0) i += kSlots;
+        e = slots_[i];
+        if ((e ^ want) < 4096 && (e & 0xFFF) != 0) return {e & 0xFFF, 0, 0};
+        if (e < 4096) break;  // free, or the slot of (0, 0): the search ends
+      }
+    }
+    return {0, i, want};
+  }
+  void Add(const Found& where, uint32_t code) { slots_[where.slot] = where.key | code; }
+  void Clear() { std::memset(slots_, 0, sizeof slots_); }
+
+ private:
+  static constexpr int kSlots = 5003;
+  uint32_t slots_[kSlots];
 };
 
-}  // namespace
+// Pictures up to this many pixels use the hash: the child table's page faults cost more there
+// than its faster search saves.
+constexpr size_t kChildTableFrom = size_t{1} << 18;
 
-bool EncodeGifLzw(const uint8_t* pixels, size_t count, const uint8_t map[256], int minCodeSize,
-                  LzwWriteFn write, void* context) {
-  if (count == 0) return true;
+template <class Strings>
+bool Encode(Strings& strings, const uint8_t* pixels, size_t count, const uint8_t map[256],
+            int minCodeSize, LzwWriteFn write, void* context) {
   const uint32_t clearCode = 1u << minCodeSize;
   const uint32_t firstCode = clearCode + 2;
   const int initialWidth = minCodeSize + 1;
-
-  // The child table: the code of string (prefix, pixel) at pixel << 12 | prefix, 0 when absent.
-  // Pixel-major, so that the strings of a flat area lie close together. (0, 0) is never entered:
-  // looking it up always comes to the slot rule. calloc's pages stay untouched until used.
-  std::unique_ptr<uint16_t[], FreeDeleter> childTable(
-      static_cast<uint16_t*>(std::calloc(size_t{kLzwMaxCodes} << 8, sizeof(uint16_t))));
-  if (!childTable) throw std::bad_alloc();
-  uint16_t* const child = childTable.get();
-  auto state = std::make_unique<EncoderState>();
   auto blocks = std::make_unique<SubBlocks>(write, context);
-  SlotRule& slots = state->slots;
-  uint32_t* const added = state->added;
-  slots.Clear(firstCode);
 
   uint32_t nextFree = firstCode;
   int width = initialWidth;
@@ -189,33 +264,20 @@ bool EncodeGifLzw(const uint8_t* pixels, size_t count, const uint8_t map[256], i
     const size_t end = std::min(count, start + kChunkPixels);
     for (size_t n = start; n < end; ++n) {
       const uint32_t p = map[pixels[n]];
-      const uint32_t at = p << 12 | prefix;
-      const uint32_t code = child[at];
-      if (code != 0) {
-        prefix = code;
+      const typename Strings::Found found = strings.Find(prefix, p);
+      if (found.code != 0) {
+        prefix = found.code;
         continue;
-      }
-      if (at == 0) {
-        const uint32_t zero = slots.ZeroCode(added, nextFree);
-        if (zero != 0) {
-          prefix = zero;
-          continue;
-        }
       }
       output(prefix);
       if (nextFree < kLzwMaxCodes) {
-        if (at != 0)
-          child[at] = static_cast<uint16_t>(nextFree);
-        else
-          slots.AddZero(nextFree);
-        added[nextFree++] = at;
+        strings.Add(found, nextFree++);
       } else {
         // All 4096 codes are used: a clear code (still at 12 bits), and the table starts again.
         put(clearCode);
         width = initialWidth;
         maxCode = (1u << width) - 1;
-        for (uint32_t c = firstCode; c < nextFree; ++c) child[added[c]] = 0;
-        slots.Clear(firstCode);
+        strings.Clear();
         nextFree = firstCode;
       }
       prefix = p;
@@ -234,6 +296,23 @@ bool EncodeGifLzw(const uint8_t* pixels, size_t count, const uint8_t map[256], i
   blocks->SetEnd(q);
   blocks->Finish();
   return blocks->ok();
+}
+
+}  // namespace
+
+bool EncodeGifLzw(const uint8_t* pixels, size_t count, const uint8_t map[256], int minCodeSize,
+                  LzwWriteFn write, void* context) {
+  if (count == 0) return true;
+  if (count >= kChildTableFrom) return EncodeGifLzwChildTable(pixels, count, map, minCodeSize, write, context);
+  auto table = std::make_unique<HashTable>();
+  return Encode(*table, pixels, count, map, minCodeSize, write, context);
+}
+
+bool EncodeGifLzwChildTable(const uint8_t* pixels, size_t count, const uint8_t map[256],
+                            int minCodeSize, LzwWriteFn write, void* context) {
+  if (count == 0) return true;
+  ChildTable table((1u << minCodeSize) + 2);
+  return Encode(table, pixels, count, map, minCodeSize, write, context);
 }
 
 }  // namespace pixavue

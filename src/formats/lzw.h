@@ -21,11 +21,15 @@ using LzwWriteFn = bool (*)(void* context, const uint8_t* bytes, size_t size);
 //
 // The output is that of the classic hashing encoder (an open-addressing hash of 5003 slots,
 // slot (pixel << 4) XOR prefix, then steps of 5003 - slot downwards, a slot holding the string
-// (0, 0) ending a search), which GIF files written before were made with: strings are found in a
-// child table, and the hash's rule for (0, 0) is followed exactly. A clear code follows when the
-// 4096-code table is full, and codes widen as soon as the next free code no longer fits.
-// Returns false when write stopped it.
+// (0, 0) ending a search), which GIF files written before were made with. Small pictures are
+// encoded with that hash; larger ones find strings in a child table and follow the hash's rule
+// for (0, 0) exactly. A clear code follows when the 4096-code table is full, and codes widen as
+// soon as the next free code no longer fits. Returns false when write stopped it.
 bool EncodeGifLzw(const uint8_t* pixels, size_t count, const uint8_t map[256], int minCodeSize,
                   LzwWriteFn write, void* context);
+
+// The child-table encoder whatever the size (tests and benchmarks): the same bytes.
+bool EncodeGifLzwChildTable(const uint8_t* pixels, size_t count, const uint8_t map[256],
+                            int minCodeSize, LzwWriteFn write, void* context);
 
 }  // namespace pixavue

@@ -21,9 +21,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// The encoder's output; the child-table encoder, used from 2^18 pixels on, must give the same
+// bytes at every size.
 Bytes Encode(const Bytes& pixels, const uint8_t map[256], int minCodeSize) {
-  Bytes file;
+  Bytes file, childTable;
   EXPECT_TRUE(EncodeGifLzw(pixels.data(), pixels.size(), map, minCodeSize, test::AppendBytes, &file));
+  EXPECT_TRUE(EncodeGifLzwChildTable(pixels.data(), pixels.size(), map, minCodeSize, test::AppendBytes,
+                                     &childTable));
+  EXPECT_TRUE(childTable == file);
   return file;
 }
 
@@ -137,6 +142,9 @@ TEST(GifLzwTest, StopsWhenTheWriterRefuses) {
   auto refuseSecond = [](void* context, const uint8_t*, size_t) { return ++*static_cast<int*>(context) < 2; };
   EXPECT_FALSE(EncodeGifLzw(pixels.data(), pixels.size(), identity, 8, refuseSecond, &calls));
   EXPECT_EQ(calls, 2);  // nothing more is offered after the refusal
+  calls = 0;
+  EXPECT_FALSE(EncodeGifLzwChildTable(pixels.data(), pixels.size(), identity, 8, refuseSecond, &calls));
+  EXPECT_EQ(calls, 2);
 }
 
 }  // namespace
