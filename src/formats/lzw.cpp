@@ -13,6 +13,16 @@ namespace {
 constexpr int kSubBlockBytes = 254;
 constexpr size_t kChunkPixels = 1 << 12;  // pixels encoded between two hand-overs of sub-blocks
 
+// The hash that first defined the encoder's output, shared by its two users below: 5003 slots,
+// the primary slot of (prefix, pixel), and the step of a search from a taken slot.
+constexpr int kHashSlots = 5003;
+inline int PrimarySlot(uint32_t prefix, uint32_t pixel) { return static_cast<int>(pixel << 4 ^ prefix); }
+inline int ProbeStep(int primary) { return primary == 0 ? 1 : kHashSlots - primary; }
+inline int NextProbe(int slot, int step) {
+  slot -= step;
+  return slot < 0 ? slot + kHashSlots : slot;
+}
+
 // The encoder's output was first defined by an open-addressing hash of 5003 slots: the string
 // (prefix, pixel) has the key pixel << 12 | prefix and the primary slot (pixel << 4) XOR prefix;
 // when that slot is taken, the search steps downwards by 5003 - slot (by 1 from slot 0), and a
@@ -38,7 +48,8 @@ class SlotRule {
   // `end` have their slots (added[code] is pixel << 12 | prefix of each).
   [[gnu::noinline]] uint32_t ZeroCode(const uint32_t* added, uint32_t end) {
     for (; placed_ < end; ++placed_) {
-      if (Place(PrimarySlot(added[placed_])) < 0) {
+      const uint32_t at = added[placed_];
+      if (Place(PrimarySlot(at & 0xFFF, at >> 12)) < 0) {
         zeroSlot_ = -1;
         zeroCode_ = 0;
       }
@@ -53,10 +64,6 @@ class SlotRule {
   }
 
  private:
-  static constexpr int kSlots = 5003;
-
-  static int PrimarySlot(uint32_t at) { return static_cast<int>((at >> 12) << 4 ^ (at & 0xFFF)); }
-
   // The slot the hash gave a new string: its primary slot if free, else the first free slot of
   // its search, or -1 when the search meets the slot of (0, 0) first (the string takes it).
   int Place(int slot) {
@@ -64,10 +71,9 @@ class SlotRule {
       Take(slot);
       return slot;
     }
-    const int step = slot == 0 ? 1 : kSlots - slot;
+    const int step = ProbeStep(slot);
     for (;;) {
-      slot -= step;
-      if (slot < 0) slot += kSlots;
+      slot = NextProbe(slot, step);
       if (slot == zeroSlot_) return -1;
       if (!Taken(slot)) {
         Take(slot);
@@ -78,7 +84,7 @@ class SlotRule {
   bool Taken(int slot) const { return taken_[slot >> 6] >> (slot & 63) & 1; }
   void Take(int slot) { taken_[slot >> 6] |= uint64_t{1} << (slot & 63); }
 
-  uint64_t taken_[(kSlots + 63) / 64];  // a bit per slot: small, so the search stays in cache
+  uint64_t taken_[(kHashSlots + 63) / 64];  // a bit per slot: small, so the search stays in cache
   int zeroSlot_ = -1;     // the slot of (0, 0) while it is in the table
   uint32_t zeroCode_ = 0;  // its code then
   uint32_t placed_ = 0;   // strings below this code have their slots in taken_
@@ -141,10 +147,11 @@ class ChildTable {
     state_->slots.Clear(firstCode);
   }
 
-  Found Find(uint32_t prefix, uint32_t p) {
+  // Codes below `nextFree` are in the table.
+  Found Find(uint32_t prefix, uint32_t p, uint32_t nextFree) {
     const uint32_t at = p << 12 | prefix;
     uint32_t code = child_[at];
-    if (code == 0 && at == 0) code = state_->slots.ZeroCode(state_->added, nextFree_);
+    if (code == 0 && at == 0) code = state_->slots.ZeroCode(state_->added, nextFree);
     return {code, at};
   }
   void Add(const Found& where, uint32_t code) {
@@ -153,12 +160,10 @@ class ChildTable {
     else
       state_->slots.AddZero(code);
     state_->added[code] = where.at;
-    nextFree_ = code + 1;
   }
-  void Clear() {
-    for (uint32_t c = firstCode_; c < nextFree_; ++c) child_[state_->added[c]] = 0;
+  void Clear(uint32_t nextFree) {
+    for (uint32_t c = firstCode_; c < nextFree; ++c) child_[state_->added[c]] = 0;
     state_->slots.Clear(firstCode_);
-    nextFree_ = firstCode_;
   }
 
  private:
@@ -173,7 +178,6 @@ class ChildTable {
   std::unique_ptr<uint16_t[], FreeDeleter> child_;
   std::unique_ptr<State> state_;
   const uint32_t firstCode_;
-  uint32_t nextFree_ = firstCode_;
 };
 
 // The strings in the 5003-slot hash itself: each slot holds key << 12 | code, 0 when free. A
@@ -189,18 +193,17 @@ class HashTable {
 
   HashTable() { Clear(); }
 
-  Found Find(uint32_t prefix, uint32_t p) const {
+  Found Find(uint32_t prefix, uint32_t p, uint32_t /*nextFree*/) const {
     const uint32_t want = (p << 12 | prefix) << 12;
-    int i = static_cast<int>(p << 4 ^ prefix);
+    int i = PrimarySlot(prefix, p);
     uint32_t e = slots_[i];
     // A slot holds the string when its key matches and it is not free (the key 0 of (0, 0)
     // matches a free slot's bits otherwise).
     if ((e ^ want) < 4096 && (e & 0xFFF) != 0) return {e & 0xFFF, 0, 0};
     if (e != 0) {
-      const int step = i == 0 ? 1 : kSlots - i;
+      const int step = ProbeStep(i);
       for (;;) {
-        i -= step;
-        if (i < 0) i += kSlots;
+        i = NextProbe(i, step);
         e = slots_[i];
         if ((e ^ want) < 4096 && (e & 0xFFF) != 0) return {e & 0xFFF, 0, 0};
         if (e < 4096) break;  // free, or the slot of (0, 0): the search ends
@@ -209,11 +212,10 @@ class HashTable {
     return {0, i, want};
   }
   void Add(const Found& where, uint32_t code) { slots_[where.slot] = where.key | code; }
-  void Clear() { std::memset(slots_, 0, sizeof slots_); }
+  void Clear(uint32_t /*nextFree*/ = 0) { std::memset(slots_, 0, sizeof slots_); }
 
  private:
-  static constexpr int kSlots = 5003;
-  uint32_t slots_[kSlots];
+  uint32_t slots_[kHashSlots];
 };
 
 // Pictures up to this many pixels use the hash: the child table's page faults cost more there
@@ -264,7 +266,7 @@ bool Encode(Strings& strings, const uint8_t* pixels, size_t count, const uint8_t
     const size_t end = std::min(count, start + kChunkPixels);
     for (size_t n = start; n < end; ++n) {
       const uint32_t p = map[pixels[n]];
-      const typename Strings::Found found = strings.Find(prefix, p);
+      const typename Strings::Found found = strings.Find(prefix, p, nextFree);
       if (found.code != 0) {
         prefix = found.code;
         continue;
@@ -277,7 +279,7 @@ bool Encode(Strings& strings, const uint8_t* pixels, size_t count, const uint8_t
         put(clearCode);
         width = initialWidth;
         maxCode = (1u << width) - 1;
-        strings.Clear();
+        strings.Clear(nextFree);
         nextFree = firstCode;
       }
       prefix = p;
